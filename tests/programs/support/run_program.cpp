@@ -1,0 +1,75 @@
+#include "support/run_program.hpp"
+
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+fs::path scratch_dir(const std::string& name) {
+    fs::path dir = fs::current_path() / "scratch" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+RunResult run_program(const std::string& program, const fs::path& dir,
+                      const std::string& input, int timeout_seconds) {
+    const fs::path in_file = dir / ".stdin";
+    const fs::path out_file = dir / ".stdout";
+    const fs::path err_file = dir / ".stderr";
+    {
+        std::ofstream in(in_file, std::ios::binary);
+        in << input;
+    }
+    const std::string exe = std::string(KORVA_BIN_DIR) + "/" + program;
+    const std::string cmd = "cd '" + dir.string() + "' && timeout " +
+                            std::to_string(timeout_seconds) + " '" + exe + "' < .stdin > .stdout 2> .stderr";
+    const int rc = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out_text = slurp(out_file);
+    r.out = split_lines(r.out_text);
+    r.err = split_lines(slurp(err_file));
+    fs::remove(in_file);
+    fs::remove(out_file);
+    fs::remove(err_file);
+    return r;
+}
+
+std::vector<std::string> read_lines(const fs::path& file) {
+    if (!fs::exists(file)) return {};
+    return split_lines(slurp(file));
+}
+
+void copy_fixture(const std::string& name, const fs::path& dir) {
+    fs::copy_file(fs::path(KORVA_FIXTURE_DIR) / name, dir / fs::path(name).filename(),
+                  fs::copy_options::overwrite_existing);
+}
+
+fs::path example_params() { return fs::path(KORVA_SOURCE_DIR) / "examples" / "wna-generic-rock.params"; }
+
+}  // namespace e2e

@@ -1,0 +1,36 @@
+// Runs a built program in a scratch directory with scripted standard input, for the
+// end-to-end tests, and reads back what it wrote.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+    int status = -1;                  // exit status of the program
+    std::vector<std::string> out;     // standard output, split into lines
+    std::vector<std::string> err;     // standard error, split into lines
+    std::string out_text;             // standard output as written
+};
+
+// A fresh, empty directory under the test's working directory, named after the test.
+std::filesystem::path scratch_dir(const std::string& name);
+
+// Runs KORVA_BIN_DIR/<program> in `dir` with `input` on standard input. The program gets
+// a timeout, so a program that hangs fails its test instead of the suite.
+RunResult run_program(const std::string& program, const std::filesystem::path& dir,
+                      const std::string& input, int timeout_seconds = 60);
+
+// The lines of a text file (without their newline characters); an empty list when the
+// file does not exist.
+std::vector<std::string> read_lines(const std::filesystem::path& file);
+
+// Copies a fixture (tests/programs/fixtures/<name>) into `dir`.
+void copy_fixture(const std::string& name, const std::filesystem::path& dir);
+
+// Path of the bundled example parameter file.
+std::filesystem::path example_params();
+
+}  // namespace e2e

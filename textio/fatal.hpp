@@ -1,0 +1,44 @@
+// The one error type of a fatal end, and the frame of every program's main.
+//
+// A routine that must end the run (file that cannot be opened, value that cannot be read,
+// fatal numerical failure) throws Fatal. main runs its body through run_program, which
+// catches it, writes the diagnostic to standard error, lets every open file close on the
+// way out (so no written line is lost) and returns a non-zero status.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace textio {
+
+class Fatal : public std::runtime_error {
+public:
+    // `diagnostic` goes to standard error; empty when the message was already written on
+    // the console (as the numerical routines' messages are).
+    explicit Fatal(const std::string& diagnostic, int status = 1)
+        : std::runtime_error(diagnostic), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// Standard input ended while a program waited for an answer.
+class EndOfInput : public Fatal {
+public:
+    explicit EndOfInput(const std::string& diagnostic) : Fatal(diagnostic) {}
+};
+
+// A normal end requested from deep inside the dialogue (for example the end of standard
+// input where an empty answer would also have ended the run): status 0, no diagnostic.
+class NormalEnd : public std::exception {
+public:
+    const char* what() const noexcept override { return "normal end"; }
+};
+
+// Runs `body` and turns its outcome into an exit status: 0 on return or NormalEnd, the
+// Fatal's status (diagnostic on standard error) otherwise. Flushes standard output.
+int run_program(const std::function<void()>& body);
+
+}  // namespace textio

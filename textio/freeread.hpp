@@ -1,0 +1,51 @@
+// Free-format input of values from text lines.
+//
+// Values are separated by blanks, commas or tabs. Every read starts on a new line; a read
+// that needs more values than its line holds continues on the next lines; whatever
+// follows the last needed value on its line is ignored. A line without a number where one
+// is needed, or the end of the input before the last needed line, throws textio::Fatal
+// naming the input and the line number (EndOfInput at the end of the input).
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <string>
+
+namespace textio {
+
+class FreeReader {
+public:
+    // Reads the named file; throws Fatal when it cannot be opened.
+    explicit FreeReader(const std::string& path);
+    // Reads from a stream owned by the caller; `name` names it in diagnostics.
+    FreeReader(std::istream& in, std::string name);
+
+    // Reads the values in order (float, double or int32_t), starting on a new line.
+    template <class... T>
+    void read(T&... values);
+
+    // Reads the next line whole (without its newline). False at the end of the input.
+    bool read_line(std::string& line);
+    // The next line cut or blank-padded to `width` characters; EndOfInput at the end.
+    std::string read_line_padded(std::size_t width = 80);
+    // Passes over n lines (an empty read each); nothing when n <= 0.
+    void skip_lines(int32_t n);
+    // The next read gets the line last read once more (one step back only).
+    void back_one_line();
+
+    int32_t line_number() const { return line_no_; }
+    const std::string& name() const { return name_; }
+
+private:
+    // internals up to the implementation
+    std::unique_ptr<std::ifstream> owned_;
+    std::istream* in_ = nullptr;
+    std::string name_;
+    int32_t line_no_ = 0;
+    std::string last_line_;
+    bool replay_ = false;
+};
+
+}  // namespace textio
