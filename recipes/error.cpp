@@ -1,0 +1,16 @@
+#include "recipes/error.hpp"
+
+#include <iostream>
+
+#include "textio/fatal.hpp"
+
+namespace korva {
+
+void error(std::string_view message) {
+    std::cout << message << '\n';
+    std::cout.flush();
+    // The message is already on the console: no further diagnostic on standard error.
+    throw textio::Fatal("");
+}
+
+}  // namespace korva

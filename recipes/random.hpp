@@ -1,0 +1,27 @@
+// Uniform and Gaussian random deviates.
+//
+//   ran1    Park-Miller minimal standard generator (16807 * seed mod 2^31 - 1, by
+//           Schrage's factorisation) with a Bays-Durham shuffle table of 32 entries.
+//   gasdev  polar Box-Muller method: pairs of standard normal deviates from pairs of
+//           ran1 values inside the unit circle.
+//
+// The seed is the caller's and is updated by both routines; a seed <= 0 starts a new
+// stream. The table, the last drawn value and the spare Gaussian deviate live in the
+// caller's RandomState (zero-filled at the start of a run).
+#pragma once
+
+#include <cstdint>
+
+#include "korva/routine_state.hpp"
+
+namespace korva {
+
+// A uniform deviate in (0, 1): min(2^-31 * iy, 0.99999988), formed and returned in
+// extended precision; it never exceeds 0.99999988 (3F7FFFFE), also after rounding to a
+// float.
+long double ran1(int32_t& seed, RandomState& state);
+
+// A standard normal deviate (mean 0, variance 1). A negative seed drops a waiting spare.
+float gasdev(int32_t& seed, RandomState& state);
+
+}  // namespace korva
