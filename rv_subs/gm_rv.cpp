@@ -1,0 +1,122 @@
+#include "rv_subs/gm_rv.hpp"
+
+#include <cmath>
+#include <iostream>
+
+#include "rv_subs/peak_factor.hpp"
+#include "rv_subs/spectral_moments.hpp"
+#include "rvtdsubs/path.hpp"
+#include "rvtdsubs/source.hpp"
+#include "textio/layout.hpp"
+
+namespace korva {
+
+namespace {
+
+// Floors of the numbers of extrema and of zero crossings in the duration of excitation.
+constexpr float kMinExtrema = 1.002f;
+constexpr float kMinZeroCrossings = 1.33f;
+// Twice the acceleration of gravity (cm/s^2) of the Arias intensity pi m0 / (2 g).
+constexpr double kTwoG = 1962.0;
+
+void set_pi(ParameterSet& p) {
+    p.const_params.pi = 4.0f * std::atan(1.0f);
+    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+}
+
+// A square-root argument that should not be negative: reported and replaced by 0.
+double clip_negative(double arg, const char* label) {
+    if (arg < 0.0) {
+        textio::write(std::cout, "A,1X,1P,E10.3,A", label, arg,
+                      "; .lt. 0, so setting = 0.0");
+        return 0.0;
+    }
+    return arg;
+}
+
+}  // namespace
+
+void gm_rv(ParameterSet& p, float& peak) {
+    set_pi(p);
+    spect_scale(p);
+    const_am0_gsprd(p);
+
+    p.rs.fosc = (p.const_params.igm_or_osc == 2) ? 1.0f / p.rs.perosc : 1.0f;
+    // The oscillator is driven by the ground displacement; spect_amp forms the
+    // pseudo-velocity response from it.
+    if (p.const_params.igm_or_osc > 1) p.const_params.idisvelacc = 0;
+
+    get_motion(p, peak);
+}
+
+void get_motion(ParameterSet& p, float& peak) {
+    set_pi(p);
+    auto& rv = p.rv;
+    auto& misc = p.misc;
+    const double twopi = p.const_params.twopi;
+
+    const double m0 = amom_rv(p, 0);
+    const double m1 = amom_rv(p, 1);
+    const double m2 = amom_rv(p, 2);
+    const double m4 = amom_rv(p, 4);
+
+    // Bandwidth measures: deltay from m0, m1, m2 (Vanmarcke), eps from xi.
+    const double deltay =
+        std::sqrt(clip_negative(1.0 - m1 * m1 / (m0 * m2), " !!! arg in deltay calc = "));
+    rv.xi = static_cast<float>(m2 / std::sqrt(m0 * m4));
+    const double xi = rv.xi;
+    rv.eps = static_cast<float>(
+        std::sqrt(clip_negative(1.0 - xi * xi, " !!! arg in eps_rv calc = ")));
+
+    misc.domfreq = static_cast<float>(std::sqrt(m2 / m0) / twopi);
+    const double fe = std::sqrt(m4 / m2) / twopi;  // frequency of extrema
+
+    const auto& sc = p.source_scale_params;
+    const auto& pd = p.path_dur_params;
+    misc.durex = dursource(p.source_dur_params.w_fa, sc.fa, p.source_dur_params.w_fb, sc.fb) +
+                 durpath(p.magdist.r, pd.nknots, pd.rdur.data(), pd.dur.data(), pd.slast,
+                         p.source_shape_params.numsource, p.magdist.amag);
+    const double durex = misc.durex;
+
+    double trms = durex;
+    if (p.const_params.igm_or_osc == 2) {
+        const double fosc = p.rs.fosc;
+        const double t_osc = 1.0 / (twopi * p.rs.damp * fosc);
+        const double gamma = fosc * durex;
+        double a;
+        double b;
+        if (rv.osc_crrctn == 0) {
+            a = 1.0;
+            b = 0.0;
+        } else if (rv.osc_crrctn == 1) {
+            a = 1.0 / 3.0;
+            b = gamma * gamma * gamma;
+        } else {
+            a = deltay * std::sqrt(twopi);
+            b = gamma * gamma;
+        }
+        trms = durex + t_osc * b / (a + b);
+    }
+    const float arms = static_cast<float>(std::sqrt(m0 / trms));
+
+    // Both counts use the duration of excitation, not the rms duration.
+    rv.nx = static_cast<float>(2.0 * fe * durex);
+    rv.nz = static_cast<float>(2.0 * static_cast<double>(misc.domfreq) * durex);
+    if (rv.nx <= 1.0f) rv.nx = kMinExtrema;
+    if (rv.nz <= kMinZeroCrossings) rv.nz = kMinZeroCrossings;
+
+    const bool ground_acceleration =
+        p.const_params.igm_or_osc == 1 && p.const_params.idisvelacc == 2;
+    rv.arias = ground_acceleration
+                   ? static_cast<float>(static_cast<double>(p.const_params.pi) * m0 / kTwoG)
+                   : 0.0f;
+
+    // The limit starts again from zup at every call; zup itself is never changed.
+    rv.zupusd = rv.zup;
+    rv.pk_rms = cl68_numrcl_int(p, rv.nx, rv.xi, rv.zupusd);
+
+    rv.peak = arms * rv.pk_rms;
+    peak = rv.peak;
+}
+
+}  // namespace korva

@@ -1,0 +1,27 @@
+// Spectral moments of the squared Fourier amplitude spectrum:
+//
+//   m_k = 2 * integral from 0 to fup of (2 pi f)^k A(f)^2 df,   k = 0, 1, 2, 4,
+//
+// with A(f) = spect_amp in whatever state the caller has set (ground motion or oscillator
+// response; displacement, velocity or acceleration). The integral is posed as the
+// one-equation ODE dy/df = (2 pi f)^k A(f)^2, y(0) = 0, and solved by the adaptive
+// Cash-Karp Runge-Kutta integrator to the relative accuracy rv.eps_int, starting with a
+// trial step of 0.1 Hz and no lower bound on the step.
+#pragma once
+
+#include <cstdint>
+
+#include "korva/parameter_set.hpp"
+
+namespace korva {
+
+// Returns m_k for the current spectrum. Sets rv.mom_order = k (the order travels to
+// derivs through the parameter set) and resets the integrator's path storage.
+// Integrator failures end the run through error().
+float amom_rv(ParameterSet& p, int32_t k);
+
+// The integrand of amom_rv: dydf[0] = A(f')^2 (2 pi f')^mom_order, where f' = f except
+// that 0 Hz is evaluated at 0.001 Hz. y (the current solution) is not used.
+void derivs(ParameterSet& p, float f, const float* y, float* dydf);
+
+}  // namespace korva
