@@ -1,0 +1,58 @@
+#include "fs_td/fourier_sums.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rvtdsubs/spect_amp.hpp"
+#include "td_subs/fork.hpp"
+#include "textio/layout.hpp"
+
+namespace korva {
+
+FourierSums::FourierSums(int32_t npw2_in, float dt_in)
+    : npw2(npw2_in), nf(npw2_in / 2 + 1), dt(dt_in), work(static_cast<std::size_t>(npw2_in)),
+      freq(static_cast<std::size_t>(nf)), last(static_cast<std::size_t>(nf), 0.0f),
+      sum(static_cast<std::size_t>(nf), 0.0f), sum_sq(static_cast<std::size_t>(nf), 0.0f) {
+    const float df = 1.0f / (static_cast<float>(npw2) * dt);
+    for (int32_t i = 0; i < nf; ++i) freq[i] = static_cast<float>(i) * df;
+}
+
+void FourierSums::add_record(const float* acc) {
+    for (int32_t i = 0; i < npw2; ++i) work[i] = std::complex<float>(acc[i], 0.0f);
+    fork(npw2, work.data(), -1.0f);
+    // undoes the 1/sqrt(npw2) of the unitary transform and turns the sum into an integral
+    const float c = dt * std::sqrt(static_cast<float>(npw2));
+    for (int32_t i = 0; i < nf; ++i) {
+        const float re = work[i].real();
+        const float im = work[i].imag();
+        const float a = c * std::sqrt(re * re + im * im);
+        last[i] = a;
+        sum[i] += a;
+        sum_sq[i] += a * a;
+    }
+}
+
+std::string fstd_label(std::string_view prefix, std::string_view name) {
+    std::string label(prefix);
+    const std::size_t dot = name.find('.');
+    if (dot != std::string_view::npos) label += name.substr(0, std::min<std::size_t>(dot, 8));
+    label.resize(prefix.size() + 8, '_');
+    return label;
+}
+
+void write_fstd_columns(ParameterSet& p, std::ostream& os, std::string_view name,
+                        FourierSums& fs, int32_t nsims) {
+    textio::write(os, "T2,A,T15,A,T32,A,T40,A,T58,A,T68,A", fstd_label("frq:", name),
+                  fstd_label("fas:", name), "lastfas", "E(fa^2)^1/2", "E(fa)", "E(^2)/E");
+    const float rn = 1.0f / static_cast<float>(nsims);
+    for (int32_t i = 0; i < fs.nf; ++i) {
+        fs.sum[i] = rn * fs.sum[i];
+        fs.sum_sq[i] = std::sqrt(rn * fs.sum_sq[i]);
+        const float ratio = fs.sum[i] == 0.0f ? -1.0f : fs.sum_sq[i] / fs.sum[i];
+        const float model = static_cast<float>(spect_amp(p, fs.freq[i]));
+        textio::write(os, "1P,2(2X,E11.4),4(1X,E11.4)", fs.freq[i], model, fs.last[i],
+                      fs.sum_sq[i], fs.sum[i], ratio);
+    }
+}
+
+}  // namespace korva

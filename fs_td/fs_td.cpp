@@ -1,0 +1,67 @@
+#include "fs_td/fs_td.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "acc_ts/acc_ts.hpp"
+#include "fs_td/fourier_sums.hpp"
+#include "gm_td/record_sums.hpp"
+#include "textio/fatal.hpp"
+
+namespace korva {
+
+namespace {
+
+// The name as the 30-character answer holds it, without its trailing blanks.
+std::string trailing_trimmed(const std::string& s) {
+    const std::size_t end = s.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+}  // namespace
+
+void fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_t nper, float* psv,
+           float* sd_psv, float& pga, float& sd_pga, float& pgv, float& sd_pgv, float& pgd,
+           float& sd_pgd, float& arias, float& sd_arias, char psvcalc, int32_t isim_save,
+           float* acc_save, float* vel_save, float* dis_save, int32_t nstart, int32_t nstop,
+           int32_t npw2, float te) {
+    require_simulations(p, "fs_td");
+    RecordSums sums(p, per, nper, psvcalc, npw2);
+    restart_random_stream(p);
+    const int32_t nsims = p.tdsim_params.nsims;
+    {
+        FourierSums fas(npw2, p.tdsim_params.dt);
+
+        std::ostream& out = con.out();
+        out << '\n';
+        for (int32_t isim = 1; isim <= nsims; ++isim) {
+            write_progress_line(out, isim, nsims, nper);
+            acc_ts(p, sums.acc(), nstart, nstop, npw2, te);
+            fas.add_record(sums.acc());  // before integration touches nothing of acc
+            sums.add_record(isim, isim_save, acc_save, vel_save, dis_save);
+        }
+
+        con.prompt_line(" Enter name of fstd column file: ");
+        const std::string name = con.read_text().substr(0, 30);
+        if (textio::first_four_blank(name)) {
+            std::cerr << "fs_td: no name given for the fstd column file; the Fourier spectra "
+                         "of this pair are not written\n";
+        } else {
+            const std::string path = trailing_trimmed(name);
+            std::ofstream file(path, std::ios::out | std::ios::trunc);
+            if (!file) {
+                throw textio::Fatal("fs_td: cannot create the fstd column file '" + path + "'");
+            }
+            write_fstd_columns(p, file, name, fas, nsims);
+            file.close();
+            if (!file) {
+                throw textio::Fatal("fs_td: error writing the fstd column file '" + path + "'");
+            }
+        }
+    }
+
+    sums.statistics(nsims, psv, sd_psv, pga, sd_pga, pgv, sd_pgv, pgd, sd_pgd, arias, sd_arias);
+}
+
+}  // namespace korva

@@ -1,0 +1,200 @@
+// Measurements of simulated acceleration records and their statistics over the
+// simulations of one magnitude-distance pair.
+//
+// Each record is integrated to velocity and displacement from rest (no baseline
+// correction), its peaks |a|, |v|, |d| and the integral of a^2 over the whole record are
+// taken and, on request, the pseudo-velocity response psv = omega*rd of a damped oscillator
+// at every period. Only running sums survive from one record to the next:
+//   peaks and the a^2 integral: sum in extended precision, sum of squares in double;
+//   psv per period: sum as a 32-bit real, sum of squares in double.
+// The statistics are the arithmetic means of the values themselves and the sample
+// standard deviations sqrt((sum of squares/N - mean^2) * N/(N-1)).
+//
+// Shared by the two time-domain engines (gm_td, fs_td) so that both measure and average
+// a record in exactly the same way. Header-only: fs_td includes it without linking gm_td.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "korva/parameter_set.hpp"
+#include "td_subs/acc2vd.hpp"
+#include "td_subs/mnmax.hpp"
+#include "td_subs/rdcalcdp.hpp"
+#include "textio/fatal.hpp"
+#include "textio/layout.hpp"
+
+namespace korva {
+
+// 1/(2*981) as a 32-bit real: Arias intensity is pi/(2g) times the integral of a^2, with
+// g = 981 cm/s^2; the integral in cm^2/s^3 gives cm/s.
+inline constexpr float kAriasFactor = 0.00050968397f;
+
+// Arias intensity (cm/s) of an integral of squared acceleration (cm^2/s^3).
+inline float arias_intensity(float pi, float a_sq_integral) {
+    return kAriasFactor * pi * a_sq_integral;
+}
+
+// Restarts the random stream from the parameter file's seed: iseed = -|seed| truncated
+// toward zero. Every pair of a run is thereby simulated with the same noise.
+inline void restart_random_stream(ParameterSet& p) {
+    const float mag = std::fabs(p.tdsim_params.seed);
+    // a seed beyond the 32-bit range would make the conversion undefined; the generator
+    // folds every seed into 1..2^31-2 anyway
+    const int32_t iseed = mag < 2147483520.0f ? static_cast<int32_t>(mag) : 2147483520;
+    p.tdsim_params.iseed = -iseed;
+}
+
+// The engines' statistics need at least one record.
+inline void require_simulations(const ParameterSet& p, const char* engine) {
+    if (p.tdsim_params.nsims < 1) {
+        throw textio::Fatal(std::string(engine) + ": nsims = " +
+                            std::to_string(p.tdsim_params.nsims) +
+                            " in the parameter file; at least 1 simulation is needed");
+    }
+}
+
+// "+ Patience! Computing accelerogram #   3 of  20 and rs at  91 periods."
+inline void write_progress_line(std::ostream& os, int32_t isim, int32_t nsims, int32_t nper) {
+    textio::write(os, "3(A,I3),A", "+ Patience! Computing accelerogram # ", isim, " of ", nsims,
+                  " and rs at ", nper, " periods.");
+    os.flush();
+}
+
+// Sample standard deviation from a sum of squares and the stored (32-bit) mean. Rounding
+// can make sum of squares/N - mean^2 slightly negative when the records agree; the spread
+// is then 0, not the root of a negative number.
+inline float sample_sd(double sum_sq, float mean, int32_t n) {
+    const double dn = static_cast<double>(n);
+    const double m = static_cast<double>(mean);
+    const double var = (sum_sq / dn - m * m) * dn / (dn - 1.0);
+    return var > 0.0 ? static_cast<float>(std::sqrt(var)) : 0.0f;
+}
+
+class RecordSums {
+public:
+    // Sets pi and twopi, clears the sums and obtains the work arrays of npw2 samples
+    // (once per pair: nothing is allocated per record).
+    RecordSums(ParameterSet& p, const float* per, int32_t nper, char psvcalc, int32_t npw2)
+        : p_(p), nper_(nper), npw2_(npw2), want_psv_(psvcalc == 'y' || psvcalc == 'Y'),
+          acc_(static_cast<std::size_t>(npw2)), vel_(static_cast<std::size_t>(npw2)),
+          dis_(static_cast<std::size_t>(npw2)), a_sq_int_(static_cast<std::size_t>(npw2)) {
+        p.const_params.pi = 4.0f * std::atan(1.0f);
+        p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+        if (want_psv_ && nper > 0) {
+            omega_.resize(static_cast<std::size_t>(nper));
+            for (int32_t j = 0; j < nper; ++j) {
+                omega_[j] = p.const_params.twopi / per[j];  // rounded to 32 bits
+            }
+            sum_psv_.assign(static_cast<std::size_t>(nper), 0.0f);
+            sum_sq_psv_.assign(static_cast<std::size_t>(nper), 0.0);
+        }
+    }
+
+    // The record buffer that acc_ts fills.
+    float* acc() { return acc_.data(); }
+    bool want_psv() const { return want_psv_; }
+
+    // Measures the record now in acc() as simulation isim and adds it to the sums; hands
+    // back its three series when isim is the simulation to save.
+    void add_record(int32_t isim, int32_t isim_save, float* acc_save, float* vel_save,
+                    float* dis_save) {
+        const float dt = p_.tdsim_params.dt;
+        float* acc = acc_.data();
+        acc2vd(acc, npw2_, dt, 0, 0.0f, 0.0f, vel_.data(), dis_.data());
+        accsqint(acc, npw2_, dt, 0, a_sq_int_.data());
+        const float q = a_sq_int_[npw2_ - 1];
+
+        if (isim == isim_save) {
+            std::copy(acc_.begin(), acc_.end(), acc_save);
+            std::copy(vel_.begin(), vel_.end(), vel_save);
+            std::copy(dis_.begin(), dis_.end(), dis_save);
+        }
+
+        add(pga_, peak(acc));
+        add(pgv_, peak(vel_.data()));
+        add(pgd_, peak(dis_.data()));
+        add(q_, q);
+
+        if (want_psv_) {
+            const float damp = p_.rs.damp;
+            for (int32_t j = 0; j < nper_; ++j) {
+                float rd = 0.0f;
+                rdcalcdp(acc, npw2_, omega_[j], damp, dt, rd);
+                const float psv = omega_[j] * rd;
+                sum_psv_[j] += psv;
+                sum_sq_psv_[j] += static_cast<double>(psv) * static_cast<double>(psv);
+            }
+        }
+    }
+
+    // Means and standard deviations over nsims records. sd_psv(1..nper) is always set
+    // (0 without response spectra or with one record); psv only with response spectra.
+    void statistics(int32_t nsims, float* psv, float* sd_psv, float& pga, float& sd_pga,
+                    float& pgv, float& sd_pgv, float& pgd, float& sd_pgd, float& arias,
+                    float& sd_arias) const {
+        for (int32_t j = 0; j < nper_; ++j) sd_psv[j] = 0.0f;
+        sd_pga = sd_pgv = sd_pgd = 0.0f;
+        float sd_q = 0.0f;
+
+        const long double n = static_cast<long double>(nsims);
+        pga = static_cast<float>(pga_.sum / n);
+        pgv = static_cast<float>(pgv_.sum / n);
+        pgd = static_cast<float>(pgd_.sum / n);
+        const float mean_q = static_cast<float>(q_.sum / n);
+        if (want_psv_) {
+            const float rn = 1.0f / static_cast<float>(nsims);
+            for (int32_t j = 0; j < nper_; ++j) psv[j] = rn * sum_psv_[j];
+        }
+
+        if (nsims > 1) {
+            sd_pga = sample_sd(pga_.sum_sq, pga, nsims);
+            sd_pgv = sample_sd(pgv_.sum_sq, pgv, nsims);
+            sd_pgd = sample_sd(pgd_.sum_sq, pgd, nsims);
+            sd_q = sample_sd(q_.sum_sq, mean_q, nsims);
+            if (want_psv_) {
+                for (int32_t j = 0; j < nper_; ++j) {
+                    sd_psv[j] = sample_sd(sum_sq_psv_[j], psv[j], nsims);
+                }
+            }
+        }
+
+        arias = arias_intensity(p_.const_params.pi, mean_q);
+        sd_arias = arias_intensity(p_.const_params.pi, sd_q);
+    }
+
+private:
+    struct Sums {
+        long double sum = 0.0L;
+        double sum_sq = 0.0;
+    };
+
+    static void add(Sums& s, float v) {
+        s.sum += v;
+        s.sum_sq += static_cast<double>(v) * static_cast<double>(v);
+    }
+
+    // The larger of |minimum| and |maximum| over the whole record.
+    float peak(const float* a) const {
+        float amin = 0.0f;
+        float amax = 0.0f;
+        mnmax(a, 1, npw2_, 1, amin, amax);
+        return std::max(std::fabs(amin), std::fabs(amax));
+    }
+
+    ParameterSet& p_;
+    int32_t nper_;
+    int32_t npw2_;
+    bool want_psv_;
+    std::vector<float> acc_, vel_, dis_, a_sq_int_;
+    std::vector<float> omega_;
+    std::vector<float> sum_psv_;
+    std::vector<double> sum_sq_psv_;
+    Sums pga_, pgv_, pgd_, q_;
+};
+
+}  // namespace korva
