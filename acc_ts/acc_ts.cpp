@@ -1,0 +1,162 @@
+#include "acc_ts/acc_ts.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "recipes/fft.hpp"
+#include "recipes/random.hpp"
+#include "rvtdsubs/spectral_model.hpp"
+#include "td_subs/avgsq_realft.hpp"
+
+namespace korva {
+
+namespace {
+
+void set_pi(ParameterSet& p) {
+    p.const_params.pi = 4.0f * std::atan(1.0f);
+    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+}
+
+}  // namespace
+
+void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, float& te) {
+    set_pi(p);
+    spect_scale(p);
+
+    const auto& ss = p.source_scale_params;
+    const auto& pd = p.path_dur_params;
+    p.misc.durex = dursource(p.source_dur_params.w_fa, ss.fa, p.source_dur_params.w_fb, ss.fb) +
+                   durpath(p.magdist.r, pd.nknots, pd.rdur.data(), pd.dur.data(), pd.slast,
+                           p.source_shape_params.numsource, p.magdist.amag);
+    const float durex = p.misc.durex;
+    const float dt = p.tdsim_params.dt;
+    const auto& w = p.wind_params;
+
+    // noise length in samples beyond the first
+    int32_t n_noise = 0;
+    if (w.indxwind == 0) {
+        const auto nw = static_cast<int32_t>(durex / dt);
+        const auto ntaper = static_cast<int32_t>(w.taper * static_cast<float>(nw));
+        n_noise = nw + ntaper;
+    } else {
+        te = w.f_tb2te * durex;
+        n_noise = static_cast<int32_t>(w.f_te_xtnd * te / dt);
+    }
+
+    // A causal low-cut filter of order norder delays the motion by about
+    // 1.5*(norder/2)/fcut; the lead before the noise is raised to cover it, for the rest of
+    // the run.
+    const auto& lc = p.lowcut_filter__params;
+    float t_low = 0.0f;
+    if (lc.fcut != 0.0f) t_low = 1.5f * static_cast<float>(lc.norder / 2) / lc.fcut;
+    if (t_low > p.tdsim_params.tshift) p.tdsim_params.tshift = t_low;
+
+    nstart = static_cast<int32_t>(p.tdsim_params.tshift / dt + 1.0f);
+    nstop = nstart + n_noise;
+
+    // Required duration; it counts t_low once more on top of the shift that covers it.
+    const float t_req = t_low + static_cast<float>(nstart) * dt +
+                        p.tdsim_params.dur_fctr * static_cast<float>(n_noise) * dt;
+
+    // Smallest power of two with (npw2-1)*dt >= t_req; both logarithms are 32-bit values.
+    const float log_n = std::log10(t_req / dt + 1.0f);
+    const float log_2 = std::log10(2.0f);
+    const auto pow2 = static_cast<int32_t>(log_n / log_2);
+    npw2 = int32_t{1} << pow2;
+    if (dt * static_cast<float>(npw2 - 1) < t_req) npw2 = npw2 + npw2;
+}
+
+void acc_ts(ParameterSet& p, float* acc, int32_t nstart, int32_t nstop, int32_t npw2, float te) {
+    set_pi(p);
+    std::vector<float> work(static_cast<std::size_t>(npw2), 0.0f);
+    for (int32_t i = 0; i < npw2; ++i) acc[i] = 0.0f;
+
+    auto& td = p.tdsim_params;
+    const float dt = td.dt;
+
+    // White noise, one deviate per sample in increasing order. The uniform deviate is
+    // centred in the precision ran1 returns it and rounded when stored.
+    for (int32_t i = nstart; i <= nstop; ++i) {
+        if (td.iran_type == 0) {
+            work[i - 1] = gasdev(td.iseed, p.state.random);
+        } else {
+            work[i - 1] = static_cast<float>(ran1(td.iseed, p.state.random) - 0.5L);
+        }
+    }
+
+    const auto& w = p.wind_params;
+    if (w.indxwind == 0) {
+        // ramp of 0 samples: the taper fraction only lengthens the noise
+        for (int32_t i = nstart; i <= nstop; ++i) work[i - 1] *= wind_box(i, nstart, nstop, 0);
+    } else {
+        for (int32_t i = nstart; i <= nstop; ++i) {
+            const float t = dt * static_cast<float>(i - nstart);
+            work[i - 1] *= wind_exp(p, t, te, w.eps_w, w.eta_w, p.misc.new_mr);
+        }
+    }
+
+    realft(work.data(), npw2, +1);
+
+    // Normalise the noise spectrum to unit mean-square amplitude.
+    float avgsq = 0.0f;
+    avgsq_realft(work.data(), npw2, avgsq);
+    const float s = std::sqrt(avgsq);
+
+    const_am0_gsprd(p);
+    p.const_params.igm_or_osc = 1;
+    p.const_params.idisvelacc = 2;
+
+    // Shape by the Fourier amplitude of ground acceleration (cm/s); phases unchanged.
+    const float df = 1.0f / (dt * static_cast<float>(npw2));
+    for (int32_t k = 1; k <= npw2 / 2 - 1; ++k) {
+        const float f = static_cast<float>(k) * df;
+        const auto amp = static_cast<float>(spect_amp(p, f));
+        const float g = amp / s;
+        work[2 * k] = g * work[2 * k];
+        work[2 * k + 1] = g * work[2 * k + 1];
+    }
+    work[0] = 0.0f;  // no zero-frequency component
+    const auto amp_nyquist = static_cast<float>(spect_amp(p, 1.0f / (2.0f * dt)));
+    work[1] = amp_nyquist * work[1] / s;
+
+    realft(work.data(), npw2, -1);
+
+    // 2/npw2 inverts realft; 1/dt turns the amplitude in cm/s into acceleration in cm/s^2.
+    const float scale = 2.0f * df;
+    for (int32_t i = 0; i < npw2; ++i) acc[i] = scale * work[i];
+}
+
+float wind_box(int32_t i, int32_t nstart, int32_t nstop, int32_t ntaper) {
+    if (i < nstart || i > nstop) return 0.0f;
+    if (nstart + ntaper <= i && i <= nstop - ntaper) return 1.0f;
+    // raised sine over the ntaper samples at either end, symmetric about the centre
+    const float pi = 4.0f * std::atan(1.0f);
+    const float centre = static_cast<float>(nstart + nstop) / 2.0f;
+    const float half_flat = static_cast<float>(nstop - nstart - ntaper) / 2.0f;
+    const float sine =
+        std::sin(pi * (std::fabs(static_cast<float>(i) - centre) - half_flat) /
+                 static_cast<float>(ntaper));
+    return 0.5f * (1.0f - sine);
+}
+
+float wind_exp(ParameterSet& p, float t, float te, float eps_w, float eta_w, int32_t& new_mr) {
+    auto& k = p.state.wind_exp;
+    if (new_mr != 0) {
+        // w(x) = a x^b exp(-c x): w(eps_w) = 1 is the peak (c = b/eps_w), w(1) = eta_w
+        const float ln_eta = std::log(eta_w);
+        const float ln_eps = std::log(eps_w);
+        k.b = -eps_w * ln_eta / (1.0f + eps_w * (ln_eps - 1.0f));
+        k.c = k.b / eps_w;
+        const float e = std::exp(1.0f);
+        const float e_over_eps = e / eps_w;
+        k.a = std::pow(e_over_eps, k.b);
+        new_mr = 0;
+    }
+    if (t < 0.0f) return 0.0f;
+    const float x = t / te;
+    const float decay = std::exp(-k.c * x);
+    return k.a * std::pow(x, k.b) * decay;
+}
+
+}  // namespace korva
