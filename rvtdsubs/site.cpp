@@ -1,0 +1,87 @@
+// Site amplification, diminution, low-cut filter and the site-velocity amplification.
+#include "rvtdsubs/site.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "recipes/locate.hpp"
+#include "rvtdsubs/path.hpp"
+#include "textio/fatal.hpp"
+
+namespace korva {
+
+float site_amp_factor(float f, int32_t namps, const float* famp, const float* amp) {
+    if (namps < 1 || namps > kListCapacity) {
+        throw textio::Fatal("namps = " + std::to_string(namps) + " is outside the 1 to " +
+                            std::to_string(kListCapacity) +
+                            " amplification points a parameter file may hold");
+    }
+    if (f <= famp[0]) return amp[0];
+    if (f >= famp[namps - 1]) return amp[namps - 1];
+
+    int32_t j;  // famp(j) <= f < famp(j+1), counted from 1
+    locate(famp, namps, f, j);
+    const int32_t k = j - 1;
+    // Each logarithm is a single-precision value before it is used.
+    const float log_f = std::log10(f / famp[k]);
+    const float log_amp = std::log10(amp[k + 1] / amp[k]);
+    const float log_df = std::log10(famp[k + 1] / famp[k]);
+    return amp[k] * std::pow(10.0f, log_f * log_amp / log_df);
+}
+
+float kappa_f(const ParameterSet& p, float amag) {
+    const auto& d = p.site_dimin_params;
+    return d.akappa + d.dkappadmag * (amag - d.amagkref);
+}
+
+float dimin(ParameterSet& p, float f) {
+    auto& cp = p.const_params;
+    cp.pi = 4.0f * std::atan(1.0f);
+    cp.twopi = cp.pi + cp.pi;
+
+    const float amag = p.magdist.amag;
+    const float rm = rmod(p.magdist.r, p.source_shape_params.numsource, amag);
+    const float kappa_path = rm / (p.q_params.c_q * q(p, f));
+    const float kappa = kappa_f(p, amag);
+
+    // stored as float: the attenuation is a single-precision value before the fmax filter
+    const float attenuation = std::exp(-cp.pi * f * (kappa + kappa_path));
+    float x = f / p.site_dimin_params.fm;
+    x = x * x;
+    x = x * x;
+    x = x * x;
+    return attenuation / std::sqrt(1.0f + x);
+}
+
+float buttrlcf(float f, float fcut, int32_t norder) {
+    if (fcut == 0.0f) return 1.0f;
+    if (f == 0.0f) return 0.0f;
+    return 1.0f / (1.0f + std::pow(fcut / f, 2.0f * static_cast<float>(norder)));
+}
+
+float cubic(float per) {
+    constexpr float c0 = -0.21172f;
+    constexpr float c1 = 0.06619f;
+    constexpr float c2 = -1.35085f;
+    constexpr float c3 = 0.79809f;
+    const float x = std::log10(10.0f * per);
+    return c0 + c1 * x + c2 * (x * x) + c3 * (x * x * x);
+}
+
+float zelv1v2f(float per, float V1, float V2) {
+    if (V1 == 0.0f || V2 == 0.0f) return 1.0f;
+    const float L = std::log10(V2 / V1);
+    float c;
+    if (per == 0.0f) {
+        c = -0.371f;  // peak ground acceleration
+    } else if (per < 0.1f) {
+        c = cubic(0.1f);
+    } else if (per <= 2.0f) {
+        c = cubic(per);
+    } else {
+        c = cubic(2.0f);
+    }
+    return std::pow(10.0f, L * c);
+}
+
+}  // namespace korva

@@ -1,0 +1,64 @@
+// Assembly of the Fourier amplitude spectrum from its factors.
+#include "rvtdsubs/spect_amp.hpp"
+
+#include <cmath>
+
+#include "rvtdsubs/path.hpp"
+#include "rvtdsubs/site.hpp"
+#include "rvtdsubs/source.hpp"
+
+namespace korva {
+
+long double spect_amp(ParameterSet& p, float f) {
+    auto& cp = p.const_params;
+    cp.pi = 4.0f * std::atan(1.0f);
+    cp.twopi = cp.pi + cp.pi;
+
+    const auto& sc = p.source_scale_params;
+    const auto& sh = p.source_shape_params;
+    const auto& sa = p.site_amp_params;
+
+    long double a = 1.0L;
+    if (cp.idisvelacc != 0) {
+        a = std::pow(cp.twopi * f, static_cast<float>(cp.idisvelacc));
+    }
+    a = a * cp.const_am0_gsprd_value;
+    a = a * buttrlcf(f, p.lowcut_filter__params.fcut, p.lowcut_filter__params.norder);
+    a = a * spect_shape(f, sc.fa, sc.fb, sh.pf, sh.pd, sc.am0b_m0fa, sh.numsource);
+    a = a * site_amp_factor(f, sa.namps, sa.famp.data(), sa.amp.data());
+    a = a * dimin(p, f);
+    if (cp.igm_or_osc == 2) {
+        a = a * cp.twopi * p.rs.fosc * harmoscf(f, p.rs.fosc, p.rs.damp, cp.idisvelacc);
+    }
+    return a;
+}
+
+float harmoscf(float f, float fosc, float damp, int32_t idisvelacc) {
+    const float pi = 4.0f * std::atan(1.0f);
+    const float twopi = pi + pi;
+
+    float g;
+    if (idisvelacc == 0) {
+        const float w = twopi * f;
+        g = (w * w) / (twopi * twopi);
+    } else if (idisvelacc == 2) {
+        g = 1.0f / (twopi * twopi);
+    } else {
+        g = 0.0f;  // velocity input is not supported
+    }
+    const float d = fosc * fosc - f * f;
+    const float e = 2.0f * damp * f * fosc;
+    return g / std::sqrt(d * d + e * e);
+}
+
+void korvafas(ParameterSet& p, float* fas, const float* freq, int32_t nfreq) {
+    p.const_params.pi = 4.0f * std::atan(1.0f);
+    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+    spect_scale(p);
+    const_am0_gsprd(p);
+    for (int32_t i = 0; i < nfreq; ++i) {
+        fas[i] = static_cast<float>(spect_amp(p, freq[i]));
+    }
+}
+
+}  // namespace korva
