@@ -7,11 +7,16 @@
 // naming the input and the line number (EndOfInput at the end of the input).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 
 namespace textio {
 
@@ -22,7 +27,11 @@ public:
     // Reads from a stream owned by the caller; `name` names it in diagnostics.
     FreeReader(std::istream& in, std::string name);
 
-    // Reads the values in order (float, double or int32_t), starting on a new line.
+    // Where the values of one read go.
+    using Target = std::variant<float*, double*, int32_t*, std::string*>;
+
+    // Reads the values in order (float, double, int32_t or std::string), starting on a
+    // new line. An empty read passes over one line.
     template <class... T>
     void read(T&... values);
 
@@ -38,8 +47,16 @@ public:
     int32_t line_number() const { return line_no_; }
     const std::string& name() const { return name_; }
 
+    // The read behind read(values...).
+    void read_targets(std::span<const Target> targets);
+
 private:
-    // internals up to the implementation
+    // The next line of the input (replaying the line stepped back over); false at the end.
+    bool next_line(std::string& line);
+    [[noreturn]] void end_of_input() const;
+    [[noreturn]] void bad_value(std::string_view what, std::string_view text) const;
+    void assign(const Target& target, std::string_view text, bool quoted) const;
+
     std::unique_ptr<std::ifstream> owned_;
     std::istream* in_ = nullptr;
     std::string name_;
@@ -47,5 +64,18 @@ private:
     std::string last_line_;
     bool replay_ = false;
 };
+
+template <class... T>
+void FreeReader::read(T&... values) {
+    static_assert(((std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                    std::is_same_v<T, int32_t> || std::is_same_v<T, std::string>) && ...),
+                  "free-format items are float, double, int32_t or std::string");
+    if constexpr (sizeof...(T) == 0) {
+        read_targets({});
+    } else {
+        const std::array<Target, sizeof...(T)> targets{Target(&values)...};
+        read_targets(targets);
+    }
+}
 
 }  // namespace textio
