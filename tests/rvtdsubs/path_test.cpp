@@ -145,6 +145,9 @@ TEST(Q, ThreeBranches) {
     EXPECT_NEAR(q(p, 0.5f), 376.7, 376.7 * kRelTolFigure);
     EXPECT_NEAR(q(p, 2.0f), 245.9, 245.9 * kRelTolFigure);
     EXPECT_FALSE(p.state.q.to_be_formed);
+    // The branch ends as written: ft1 belongs to the low branch, ft2 to the high branch.
+    EXPECT_EQ(q(p, 0.2f), 1000.0f);
+    EXPECT_EQ(q(p, 1.0f), 180.0f);
 }
 
 // The transition values are formed at the first call and kept for the run, even if
