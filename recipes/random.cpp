@@ -53,11 +53,13 @@ long double ran1(int32_t& seed, RandomState& state) {
                     static_cast<long double>(kRnmx));
 }
 
-// Rounding points of the polar method: x and y (2 ran1 - 1, from the extended-precision
-// uniform deviate) are stored as 32-bit reals; rsq = x^2 + y^2 is formed in extended
-// precision and stored as a 32-bit real, and is the value tested against the unit circle;
-// ln(rsq) is stored as a 32-bit real; fac = sqrt(-2 ln(rsq) / rsq) is formed in extended
-// precision and stored as a 32-bit real; the pair x fac, y fac are 32-bit products.
+// Rounding points of the polar method: x and y (2 ran1 - 1) stay in extended precision,
+// as ran1 returns its deviate; rsq = x^2 + y^2 is formed in extended precision and stored
+// as a 32-bit real, which is the value tested against the unit circle; ln(rsq) is stored
+// as a 32-bit real; fac = sqrt(-2 ln(rsq) / rsq) is formed in extended precision and
+// stored as a 32-bit real; the pair x fac, y fac are formed in extended precision and
+// stored as 32-bit reals. (Rounding x and y to 32 bits first moves the first deviate of
+// seed -1 by one unit in the last place: -0.8368537 instead of -0.8368538.)
 float gasdev(int32_t& seed, RandomState& state) {
     if (seed < 0) {
         state.iset = 0;
@@ -66,22 +68,20 @@ float gasdev(int32_t& seed, RandomState& state) {
         state.iset = 0;
         return state.gset;
     }
-    float x = 0.0f;
-    float y = 0.0f;
+    long double x = 0.0L;
+    long double y = 0.0L;
     float rsq = 0.0f;
     do {
-        x = static_cast<float>(2.0L * ran1(seed, state) - 1.0L);
-        y = static_cast<float>(2.0L * ran1(seed, state) - 1.0L);
-        const long double lx = x;
-        const long double ly = y;
-        rsq = static_cast<float>(lx * lx + ly * ly);
+        x = 2.0L * ran1(seed, state) - 1.0L;
+        y = 2.0L * ran1(seed, state) - 1.0L;
+        rsq = static_cast<float>(x * x + y * y);
     } while (rsq >= 1.0f || rsq == 0.0f);
-    const float ln_rsq = static_cast<float>(std::log(static_cast<double>(rsq)));
+    const float ln_rsq = static_cast<float>(std::log(static_cast<long double>(rsq)));
     const float fac = static_cast<float>(
         std::sqrt(-(2.0L * static_cast<long double>(ln_rsq)) / static_cast<long double>(rsq)));
-    state.gset = x * fac;
+    state.gset = static_cast<float>(x * static_cast<long double>(fac));
     state.iset = 1;
-    return y * fac;
+    return static_cast<float>(y * static_cast<long double>(fac));
 }
 
 }  // namespace korva
