@@ -3,6 +3,10 @@
 namespace korva {
 
 void locate(const float* xx, int32_t n, float x, int32_t& j) {
+    if (n < 1) {
+        j = 0;  // an empty table: nothing to read, x is outside it
+        return;
+    }
     // jl and ju bracket x with 1-based table positions; 0 and n + 1 stand beyond the ends.
     int32_t jl = 0;
     int32_t ju = n + 1;

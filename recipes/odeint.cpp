@@ -93,8 +93,8 @@ void rkqs(float* y, const float* dydx, int32_t n, float& x, float htry, float ep
             errmax = std::max(errmax, std::fabs(yerr[i] / yscal[i]));
         }
         errmax = errmax / eps;
-        if (errmax <= 1.0f) {
-            break;
+        if (!(errmax > 1.0f)) {
+            break;  // accepted (a NaN errmax, from a NaN eps, is not retried forever)
         }
         const float htemp = kSafety * h * std::pow(errmax, kPShrink);
         h = std::copysign(std::max(std::fabs(htemp), kShrinkFloor * std::fabs(h)), h);
