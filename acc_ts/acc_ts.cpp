@@ -1,7 +1,6 @@
 #include "acc_ts/acc_ts.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "recipes/fft.hpp"
@@ -134,9 +133,8 @@ float wind_box(int32_t i, int32_t nstart, int32_t nstop, int32_t ntaper) {
     const float pi = 4.0f * std::atan(1.0f);
     const float centre = static_cast<float>(nstart + nstop) / 2.0f;
     const float half_flat = static_cast<float>(nstop - nstart - ntaper) / 2.0f;
-    const float sine =
-        std::sin(pi * (std::fabs(static_cast<float>(i) - centre) - half_flat) /
-                 static_cast<float>(ntaper));
+    const float sine = std::sin(pi * (std::fabs(static_cast<float>(i) - centre) - half_flat) /
+                                static_cast<float>(ntaper));
     return 0.5f * (1.0f - sine);
 }
 

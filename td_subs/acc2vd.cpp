@@ -4,8 +4,8 @@
 
 namespace korva {
 
-void acc2vd(float* acc, int32_t npts, float dt, int32_t detrend, float vel0, float dis0,
-            float* vel, float* dis) {
+void acc2vd(float* acc, int32_t npts, float dt, int32_t detrend, float vel0, float dis0, float* vel,
+            float* dis) {
     if (detrend != 0) rmvtrend(acc, npts);
 
     vel[0] = vel0;

@@ -12,8 +12,8 @@ namespace korva {
 // Sums are carried in double precision and rounded when stored. With detrend != 0 the
 // straight line through the first and last samples is first removed from acc (in place).
 // Units: acc cm/s^2 and dt s give vel cm/s and dis cm.
-void acc2vd(float* acc, int32_t npts, float dt, int32_t detrend, float vel0, float dis0,
-            float* vel, float* dis);
+void acc2vd(float* acc, int32_t npts, float dt, int32_t detrend, float vel0, float dis0, float* vel,
+            float* dis);
 
 // Running integral of acc^2 over time (cm^2/s^3), exact for the piecewise-linear
 // acceleration: a_sq_int(1) = 0, a_sq_int(i) = sum dt/3*(a(i-1)^2 + a(i-1)*a(i) + a(i)^2).

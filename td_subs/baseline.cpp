@@ -12,8 +12,8 @@ void rmvtrend(float* y, int32_t npts) {
     }
 }
 
-void dcdt(float* y, float dt, int32_t npts, int32_t i_first, int32_t i_last,
-          int32_t remove_mean, int32_t remove_line) {
+void dcdt(float* y, float dt, int32_t npts, int32_t i_first, int32_t i_last, int32_t remove_mean,
+          int32_t remove_line) {
     const double dtd = dt;
     const double n = i_last - i_first + 1;
     double sum_t = 0.0, sum_t2 = 0.0, sum_y = 0.0, sum_ty = 0.0;

@@ -128,7 +128,7 @@ TEST(GetNpts, RaisedTshiftIsKeptForTheRestOfTheRun) {
 
 // b = -eps ln(eta)/(1 + eps(ln eps - 1)), c = b/eps, a = (e/eps)^b for eps_w = 0.2,
 // eta_w = 0.05, worked in double precision to 8 digits, and the window at 1.5 te.
-constexpr double kRelTolShape = 5e-7;  // a few units of 2^-24: the chain runs in 32 bits
+constexpr double kRelTolShape = 5e-7;   // a few units of 2^-24: the chain runs in 32 bits
 constexpr double kRelTolWindow = 1e-6;  // 32-bit power and exponential of the factor
 constexpr double kAbsTolFigure = 5e-8;  // half a unit in the last digit of 0.0036228
 TEST(WindExp, ShapeConstantsAndValues) {
@@ -204,7 +204,7 @@ Record simulate(ParameterSet& p) {
 // This holds the noise positions, the window, the normalisation and the scaling of the
 // inverse transform; the zero frequency of the record is 0.
 struct Deviation {
-    double spectrum = 0;  // largest |dt F/amp - N/rms| over the frequencies 1..npw2/2-1
+    double spectrum = 0;   // largest |dt F/amp - N/rms| over the frequencies 1..npw2/2-1
     double zero_mean = 0;  // |sum acc| / sum |acc|
 };
 Deviation compare_with_noise(ParameterSet& p, int32_t seed) {
@@ -254,7 +254,7 @@ Deviation compare_with_noise(ParameterSet& p, int32_t seed) {
 }
 
 constexpr double kAbsTolNormalisedSpectrum = 1e-4;  // two 32-bit transforms, unit rms
-constexpr double kRelTolZeroMean = 1e-7;  // npw2 roundings of 2^-24 against sum |acc|
+constexpr double kRelTolZeroMean = 1e-7;            // npw2 roundings of 2^-24 against sum |acc|
 
 TEST(AccTs, RecordIsTheWindowedNoiseShapedByTheModelWithoutZeroFrequency) {
     const struct {

@@ -12,7 +12,7 @@ namespace {
 // Both integrators are exact for piecewise-linear acceleration; what remains is the
 // rounding of the 32-bit stored values (and of the 32-bit factor 0.33333334*dt).
 constexpr double kRelTolVel = 2e-7;
-constexpr double kRelTolDis = 1e-6;   // dis also sums the 32-bit rounded vel values
+constexpr double kRelTolDis = 1e-6;  // dis also sums the 32-bit rounded vel values
 constexpr double kRelTolAsq = 4e-7;
 
 struct ConstantCase {
