@@ -38,7 +38,7 @@ void fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_t nper
         for (int32_t isim = 1; isim <= nsims; ++isim) {
             write_progress_line(out, isim, nsims, nper);
             acc_ts(p, sums.acc(), nstart, nstop, npw2, te);
-            fas.add_record(sums.acc());  // before integration touches nothing of acc
+            fas.add_record(sums.acc());  // the record exactly as synthesised
             sums.add_record(isim, isim_save, acc_save, vel_save, dis_save);
         }
 

@@ -26,4 +26,11 @@ void gm_td(ParameterSet& p, const float* per, int32_t nper, float* psv, float* s
            float* vel_save, float* dis_save, int32_t nstart, int32_t nstop, int32_t npw2,
            float te);
 
+// Relative standard error of a mean over nsims records: sd/root_n/mean, root_n the 32-bit
+// sqrt(nsims). A mean of 0 (no motion at all) has no relative error to speak of: 0, not a
+// division by zero.
+inline float relative_sem(float sd, float root_n, float mean) {
+    return mean == 0.0f ? 0.0f : sd / root_n / mean;
+}
+
 }  // namespace korva

@@ -43,9 +43,9 @@ inline float arias_intensity(float pi, float a_sq_integral) {
 // toward zero. Every pair of a run is thereby simulated with the same noise.
 inline void restart_random_stream(ParameterSet& p) {
     const float mag = std::fabs(p.tdsim_params.seed);
-    // a seed beyond the 32-bit range would make the conversion undefined; the generator
-    // folds every seed into 1..2^31-2 anyway
-    const int32_t iseed = mag < 2147483520.0f ? static_cast<int32_t>(mag) : 2147483520;
+    // a seed at or beyond 2^31 would make the conversion undefined: the largest 32-bit
+    // real below 2^31 stands in for it
+    const int32_t iseed = mag < 2147483648.0f ? static_cast<int32_t>(mag) : 2147483520;
     p.tdsim_params.iseed = -iseed;
 }
 

@@ -239,7 +239,9 @@ TEST_F(FsTd, OneSimulation) {
         const std::string last = lines[i].substr(27, 11);
         EXPECT_EQ(lines[i].substr(39, 11), last);
         EXPECT_EQ(lines[i].substr(51, 11), last);
-        if (parse(lines[i]).mean != 0.0) EXPECT_EQ(lines[i].substr(63, 11), " 1.0000E+00");
+        if (parse(lines[i]).mean != 0.0) {
+            EXPECT_EQ(lines[i].substr(63, 11), " 1.0000E+00");
+        }
     }
     for (float sd : {r.sd_pga, r.sd_pgv, r.sd_pgd, r.sd_arias}) EXPECT_EQ(sd, 0.0f);
     EXPECT_EQ(r.psv[0], kUnwritten);

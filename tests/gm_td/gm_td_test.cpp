@@ -183,18 +183,18 @@ TEST(GmTd, EveryCallRestartsTheRandomStream) {
     EXPECT_EQ(run(*p, l, {}, 'N', 1).acc, first.acc);
 }
 
-// A larger magnitude on the same layout reuses the noise: the records differ only by the
-// spectrum, so the two records keep the same sign pattern of the noise phases. Here: the
-// normalised correlation of the two records is high but below 1.
+// A larger magnitude on the same layout reuses the noise, so the two records differ only
+// through the spectrum: strongly correlated (independent noise would give about 0), but
+// not identical.
 TEST(GmTd, PairsWithTheSameLayoutShareTheNoise) {
     auto p = fixture::wna_rock(1);
     const auto l = fixture::start_pair(*p, 20.0f, 5.0f);
     const Result small = run(*p, l, {}, 'N', 1);
     p->magdist.amag = 5.5f;
     p->misc.new_mr = 1;
-    fixture::Layout same = l;
-    korva::get_npts(*p, same.nstart, same.nstop, same.npw2, same.te);
-    const Result large = run(*p, l, {}, 'N', 1);  // layout of the first pair, new source
+    fixture::Layout derived;  // get_npts derives the new source; the records keep layout l
+    korva::get_npts(*p, derived.nstart, derived.nstop, derived.npw2, derived.te);
+    const Result large = run(*p, l, {}, 'N', 1);
     double sab = 0, saa = 0, sbb = 0;
     for (int32_t i = 0; i < l.npw2; ++i) {
         sab += double(small.acc[i]) * large.acc[i];
@@ -215,6 +215,15 @@ TEST(GmTd, ProgressLines) {
               "\n"
               "+ Patience! Computing accelerogram #   1 of   2 and rs at   3 periods.\n"
               "+ Patience! Computing accelerogram #   2 of   2 and rs at   3 periods.\n");
+}
+
+// sd/sqrt(N)/mean, and 0 for a mean of 0. Source: closed form; 100 records with
+// sd = 0.3*mean give 0.03.
+TEST(RelativeSem, Table) {
+    EXPECT_FLOAT_EQ(korva::relative_sem(0.3f * 20.0f, 10.0f, 20.0f), 0.03f);
+    EXPECT_EQ(korva::relative_sem(0.0f, 1.0f, 5.0f), 0.0f);
+    EXPECT_EQ(korva::relative_sem(0.0f, 3.0f, 0.0f), 0.0f);
+    EXPECT_EQ(korva::relative_sem(1.0f, 3.0f, 0.0f), 0.0f);
 }
 
 TEST(GmTd, NoSimulationsIsRefused) {
