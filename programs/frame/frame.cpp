@@ -1,0 +1,260 @@
+#include "programs/frame/frame.hpp"
+
+#include <cmath>
+#include <filesystem>
+
+#include "datetime/datetime.hpp"
+#include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/params.hpp"
+#include "textio/fatal.hpp"
+#include "textio/layout.hpp"
+#include "textio/text.hpp"
+
+namespace korva {
+
+namespace {
+
+std::string without_trailing_blanks(const std::string& name) {
+    const auto last = name.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : name.substr(0, last + 1);
+}
+
+std::string first_chars(const std::string& text, std::size_t n) {
+    std::string s = text.substr(0, std::min(n, text.size()));
+    s.resize(n, ' ');
+    return s;
+}
+
+void check_period_count(int32_t nper) {
+    if (nper > kMaxPeriods) {
+        throw textio::Fatal("nper = " + std::to_string(nper) + " exceeds the " +
+                            std::to_string(kMaxPeriods) + " oscillator periods a run may hold");
+    }
+}
+
+std::string pair_column_name(const FrameState& st) {
+    if (st.opt.column_name_chars > 0)
+        return first_chars(st.column_file_name, static_cast<std::size_t>(st.opt.column_name_chars));
+    std::string name = st.column_file_name;
+    int32_t nc = 0;
+    textio::trim_c(name, nc);
+    return name.substr(0, static_cast<std::size_t>(nc));
+}
+
+void write_timing(FrameState& st) {
+    if (st.opt.empty_line_before_stop_time) {
+        textio::write(st.summary, "A", "");
+        get_time(st.time_stop, 11);
+    } else {
+        get_time(st.time_stop, 11);
+        textio::write(st.summary, "A", "");
+    }
+    textio::write(st.summary, "2X,2A", " Time Stop: ", st.time_stop);
+    time_diff(st.time_start, st.time_stop, st.elapsed);
+    textio::write(st.summary, "2X,A,1X,F6.1", " Elapsed time (sec): ", st.elapsed);
+}
+
+}  // namespace
+
+FrameOptions peakcalc_frame_options() {
+    FrameOptions o;
+    o.program_name = "PEAKCALC";
+    o.tdflag = 0;
+    o.summary_name_trimmed = true;
+    o.pair_heading = kPairHeadingRv;
+    o.column_name_chars = 0;
+    o.console_line_after_pair = false;
+    o.empty_line_before_stop_time = false;
+    return o;
+}
+
+FrameOptions time_domain_frame_options(const std::string& program_name) {
+    FrameOptions o;
+    o.program_name = program_name;
+    o.tdflag = 1;
+    o.summary_name_trimmed = false;
+    o.pair_heading = kPairHeadingTd;
+    o.column_name_chars = 30;
+    o.console_line_after_pair = true;
+    o.empty_line_before_stop_time = true;
+    return o;
+}
+
+FrameState::FrameState(textio::Console& console, const FrameOptions& options)
+    : con(console), opt(options) {
+    std::copy(kStandardPeriods.begin(), kStandardPeriods.end(), per.begin());
+}
+
+void ProgramSteps::after_echo(ParameterSet&, FrameState&) {}
+
+std::ofstream open_output_file(const std::string& name, const std::string& what) {
+    const std::string path = without_trailing_blanks(name);
+    std::ofstream os;
+    if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
+    if (!os.is_open())
+        throw textio::Fatal("cannot open " + what + " \"" + path + "\" for writing");
+    return os;
+}
+
+void close_output_file(std::ofstream& os, const std::string& what) {
+    if (!os.is_open()) return;
+    os.close();
+    if (!os) throw textio::Fatal("writing " + what + " failed");
+}
+
+bool ask_parameter_file(FrameState& st) {
+    for (;;) {
+        st.con.prompt_line(" Enter name of file with parameters (cr to quit): ");
+        try {
+            st.f_params = st.con.read_text();
+        } catch (const textio::EndOfInput&) {
+            return false;
+        }
+        if (textio::first_four_blank(st.f_params)) return false;
+        std::error_code ec;
+        if (std::filesystem::exists(without_trailing_blanks(st.f_params), ec)) return true;
+        textio::write(st.con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
+    }
+}
+
+void open_summary(FrameState& st) {
+    st.con.prompt_line(" Enter name of summary file: ");
+    st.f_summary = st.con.read_text();
+    st.nc_summary = 0;
+    if (st.opt.summary_name_trimmed) textio::trim_c(st.f_summary, st.nc_summary);
+    st.summary = open_output_file(st.f_summary, "summary file");
+}
+
+void write_summary_header(FrameState& st) {
+    std::ostream& s = st.summary;
+    banner(s);
+    textio::write(s, "A", st.message);
+    if (st.opt.summary_name_trimmed) {
+        textio::write(s, "2A", " output file: ",
+                      st.f_summary.substr(0, static_cast<std::size_t>(st.nc_summary)));
+    } else {
+        textio::write(s, "2A", " summary file: ", first_chars(st.f_summary, 20));
+    }
+    textio::write(s, "A", " *** Results computed using " + st.opt.program_name + " ***");
+    std::string date, time;
+    get_date(date, 10);
+    get_time(time, 11);
+    textio::write(s, "2A", " Date: ", date);
+    textio::write(s, "2A", " Time: ", time);
+    textio::write(s, "2A", " file with parameters: ", first_chars(st.f_params, 20));
+}
+
+void choose_periods(ParameterSet& p, FrameState& st) {
+    auto& con = st.con;
+    con.prompt_line(" Compute psv (y/n): ");
+    st.psv_answer = con.read_char();
+    if (st.psv_answer != 'Y') {
+        st.nper = 0;
+        return;
+    }
+    con.prompt_line(" Enter individual periods(y/n)?: ");
+    st.individual_answer = con.read_char();
+    if (st.individual_answer == 'Y') {
+        con.prompt_line(" Enter fractional damping, nperiods: ");
+        con.read(p.rs.damp, st.nper);
+        check_period_count(st.nper);
+        for (int32_t i = 0; i < st.nper; ++i) {
+            con.prompt_line("    Enter oscillator period: ");
+            con.read(st.per[i]);
+        }
+        return;
+    }
+    st.nper = kNumStandardPeriods;
+    con.prompt_line(" Use standard set of 91 periods (y/n)? ");
+    st.standard_answer = con.read_char();
+    if (st.standard_answer == 'Y') {
+        con.prompt_line(" Enter fractional damping: ");
+        con.read(p.rs.damp);
+        return;
+    }
+    con.prompt_line(" Enter fractional damping, perlow, perhigh, nper: ");
+    con.read(p.rs.damp, st.perlow, st.perhigh, st.nper);
+    check_period_count(st.nper);
+    log_spaced_periods(st.perlow, st.perhigh, st.nper, st.per.data());
+}
+
+void peak_motion_dialogue(FrameState& st) {
+    st.pk_answer = 'N';
+    // The segments need a first and a last period; periods typed one by one need not
+    // span a range, so the file is offered only over the standard set or a range.
+    if (!st.psv() || st.individual_answer == 'Y' || st.nper < 1) return;
+    st.con.prompt_line(" Write pga, pgv, pgd to a column file (y/n)? ");
+    st.pk_answer = st.con.read_char();
+    if (st.pk_answer != 'Y') return;
+    st.con.prompt_line(" Enter name of column file to contain pga, pgv, pgd: ");
+    st.f_pk = std::string(80, ' ');
+    st.f_pk = st.con.read_text();
+    st.pk = open_output_file(st.f_pk, "peak-motion column file");
+    st.pk_periods = peak_motion_segments(st.per[0], st.per[static_cast<std::size_t>(st.nper - 1)]);
+    write_peak_motion_heading(st.pk);
+}
+
+void finish_peak_motion_file(ParameterSet& p, FrameState& st, float pga, float pgv, float pgd) {
+    if (!st.pk.is_open()) return;
+    write_peak_motion_lines(p, st.pk, st.pk_periods, pga, pgv, pgd);
+    close_output_file(st.pk, "peak-motion column file \"" + without_trailing_blanks(st.f_pk) + "\"");
+}
+
+bool ask_another_pair(FrameState& st) {
+    st.con.prompt_line(" Compute results for another r and M (y/n;cr=quit)? ");
+    try {
+        st.loop_answer = st.con.read_text();
+    } catch (const textio::EndOfInput&) {
+        return false;
+    }
+    if (textio::first_four_blank(st.loop_answer)) return false;
+    const char c = st.loop_answer[0];
+    return c != 'n' && c != 'N';
+}
+
+void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps,
+               textio::Console& con) {
+    p.const_params.pi = 4.0f * std::atan(1.0f);
+    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+
+    FrameState st(con, opt);
+    banner(con.out());
+    con.prompt_line(" Enter a message, if desired: ");
+    st.message = con.read_text();
+
+    if (!ask_parameter_file(st)) return;
+    open_summary(st);
+    write_summary_header(st);
+    choose_periods(p, st);
+
+    get_params(p, st.f_params, opt.tdflag);
+    write_params(p, st.summary, opt.tdflag);
+    steps.after_echo(p, st);
+
+    const std::string summary_what =
+        "summary file \"" + without_trailing_blanks(st.f_summary) + "\"";
+    do {
+        con.prompt_line(" dist: ");
+        con.read(p.magdist.r);
+        con.prompt_line(" amag: ");
+        con.read(p.magdist.amag);
+        p.misc.new_mr = 1;
+
+        st.pk_answer = 'N';
+        steps.open_pair_files(p, st);
+        get_time(st.time_start, 11);
+        steps.compute_pair(p, st);
+        write_pair_header(p, st.summary, opt.pair_heading, st.time_start, pair_column_name(st));
+        steps.write_pair_results(p, st);
+        // A peak-motion file the program did not finish still closes with the pair.
+        close_output_file(st.pk, "peak-motion column file");
+
+        write_timing(st);
+        if (opt.console_line_after_pair) textio::write(con.out(), "A", "");
+        st.summary.flush();
+    } while (ask_another_pair(st));
+
+    close_output_file(st.summary, summary_what);
+}
+
+}  // namespace korva

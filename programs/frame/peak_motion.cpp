@@ -1,0 +1,42 @@
+#include "programs/frame/peak_motion.hpp"
+
+#include <cmath>
+
+#include "textio/layout.hpp"
+
+namespace korva {
+
+PeakMotionSegments peak_motion_segments(float per_first, float per_last) {
+    const float v = per_first;
+    const float a = per_last;
+    const float rho = std::pow(a / v, 0.25f);
+    PeakMotionSegments t;
+    t.t_pga = {v, v * rho};
+    t.t_pgv = {std::sqrt(a * v / rho), std::sqrt(a * v * rho)};
+    t.t_pgd = {a / rho, a};
+    return t;
+}
+
+void write_peak_motion_heading(std::ostream& os) {
+    textio::write(os, "T4,A,T17,A,T26,A,T36,A,T45,A,T56,A,T69,A,T78,A,T86,A,T96,A,T108,A,T121,A",
+                  "t_pgd", "pgd", "w*pgd", "w2*pgd", "t_pgv", "pgv/w", "pgv", "w*pgv", "t_pga",
+                  "pga/w2", "pga/w", "pga");
+}
+
+void write_peak_motion_lines(ParameterSet& p, std::ostream& os, const PeakMotionSegments& t,
+                             float pga, float pgv, float pgd) {
+    p.const_params.pi = 4.0f * std::atan(1.0f);
+    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+    const float twopi = p.const_params.twopi;
+    for (int k = 0; k < 2; ++k) {
+        const float wd = twopi / t.t_pgd[k];
+        const float wv = twopi / t.t_pgv[k];
+        const float wa = twopi / t.t_pga[k];
+        textio::write(os, "3(0P,1X,F7.3,1P,3(1X,E10.3))",
+                      t.t_pgd[k], pgd, wd * pgd, wd * wd * pgd,
+                      t.t_pgv[k], pgv / wv, pgv, wv * pgv,
+                      t.t_pga[k], pga / (wa * wa), pga / wa, pga);
+    }
+}
+
+}  // namespace korva
