@@ -1,5 +1,6 @@
 #include "rv_subs/gm_rv.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -113,7 +114,11 @@ void get_motion(ParameterSet& p, float& peak) {
 
     // The limit starts again from zup at every call; zup itself is never changed.
     rv.zupusd = rv.zup;
-    rv.pk_rms = cl68_numrcl_int(p, rv.nx, rv.xi, rv.zupusd);
+    // xi cannot exceed 1 (Cauchy-Schwarz); for a very narrow band the single-precision
+    // moments can still give xi > 1 (the eps warning above). The peak factor then takes
+    // the narrow-band limit xi = 1: beyond it (1 - xi e^(-z^2))^nx has no real value.
+    float xi_peak = std::min(rv.xi, 1.0f);
+    rv.pk_rms = cl68_numrcl_int(p, rv.nx, xi_peak, rv.zupusd);
 
     rv.peak = arms * rv.pk_rms;
     peak = rv.peak;

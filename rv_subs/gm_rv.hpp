@@ -28,7 +28,8 @@ void gm_rv(ParameterSet& p, float& peak);
 
 // The computation proper, called by gm_rv: moments, durations, rms motion and peak
 // factor; writes the by-products. Negative arguments of the bandwidth square roots are
-// reported on the console and replaced by 0.
+// reported on the console and replaced by 0; when rounding makes xi exceed 1, rv.xi keeps
+// that value and the peak factor is formed with xi = 1.
 void get_motion(ParameterSet& p, float& peak);
 
 }  // namespace korva
