@@ -19,6 +19,10 @@ int run_program(const std::function<void()>& body) {
         std::cout.flush();
         std::cerr << e.what() << '\n';
         status = 1;
+    } catch (...) {
+        std::cout.flush();
+        std::cerr << "unexpected error\n";
+        status = 1;
     }
     std::cout.flush();
     std::cerr.flush();

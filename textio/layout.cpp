@@ -427,7 +427,7 @@ void edit_f(char* field, int32_t w, int32_t d, int32_t k, double v, std::string&
 // Ew.d[Ee] with scale factor k: k <= 0 gives 0.[-k zeros]ddd, k > 0 gives k digits before
 // the point; the exponent is chosen so that the value is unchanged.
 void edit_e(char* field, int32_t w, int32_t d, int32_t e, int32_t k, double v,
-            const std::string& layout) {
+            const std::string& layout, std::string& scratch) {
     if (!std::isfinite(v)) {
         edit_nonfinite(field, w, v);
         return;
@@ -444,9 +444,10 @@ void edit_e(char* field, int32_t w, int32_t d, int32_t e, int32_t k, double v,
     if (a == 0.0) {
         digits.assign(static_cast<std::size_t>(nsig), '0');
     } else {
-        char buf[64 + 400];
-        auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, nsig - 1);
-        std::string_view txt(buf, static_cast<std::size_t>(r.ptr - buf));
+        scratch.resize(static_cast<std::size_t>(nsig) + 16);
+        auto r = std::to_chars(scratch.data(), scratch.data() + scratch.size(), a,
+                               std::chars_format::scientific, nsig - 1);
+        std::string_view txt(scratch.data(), static_cast<std::size_t>(r.ptr - scratch.data()));
         const std::size_t epos = txt.find('e');
         digits.push_back(txt[0]);
         if (nsig > 1) digits.append(txt.substr(2, epos - 2));
@@ -629,7 +630,7 @@ private:
                 else mismatch(n, v);
                 char* f = field(n.w);
                 if (n.kind == Kind::F) edit_f(f, n.w, n.d, scale_, x, scratch_);
-                else edit_e(f, n.w, n.d, n.e, scale_, x, layout_.text);
+                else edit_e(f, n.w, n.d, n.e, scale_, x, layout_.text, scratch_);
                 break;
             }
             default:
@@ -660,10 +661,16 @@ void format_append(std::string& out, std::string_view layout, std::span<const Va
     Writer(cached_layout(layout), values, out).run();
 }
 
+void check_written(const std::ostream& os) {
+    // A lost line must not pass for a written one (full disk, file never opened).
+    if (!os) throw Fatal("output failed: a line could not be written");
+}
+
 void write_values(std::ostream& os, std::string_view layout, std::span<const Value> values) {
     std::string out;
     format_append(out, layout, values);
     os.write(out.data(), static_cast<std::streamsize>(out.size()));
+    check_written(os);
 }
 
 std::vector<std::string> format_records(std::string_view layout, std::span<const Value> values) {

@@ -18,6 +18,8 @@ namespace textio {
 void format_append(std::string& out, std::string_view layout, std::span<const Value> values);
 // Writes the records of one write to `os`, each followed by '\n'.
 void write_values(std::ostream& os, std::string_view layout, std::span<const Value> values);
+// Throws Fatal when `os` failed (a line was not written).
+void check_written(const std::ostream& os);
 // The free-format line of the values (no newline).
 std::string free_format_values(std::span<const Value> values);
 
@@ -116,6 +118,7 @@ std::string free_format(const Args&... args) {
 template <class... Args>
 void write_free(std::ostream& os, const Args&... args) {
     os << free_format(args...) << '\n';
+    check_written(os);
 }
 
 }  // namespace textio

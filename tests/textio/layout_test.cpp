@@ -382,6 +382,25 @@ TEST(Layout, WriteAppendsNewlines) {
     EXPECT_EQ(os.str(), "a\nb\n\n");
 }
 
+// Wide fields keep the exact digits of the binary value.
+TEST(Layout, WideFields) {
+    std::vector<char> buf(1000);
+    std::snprintf(buf.data(), buf.size(), "%.599E", 0.1);  // d.ddd form: shift the point for 0P
+    const std::string e = textio::format("E700.600", 0.1);
+    EXPECT_EQ(e.substr(e.size() - 606), std::string("0.") + buf[0] + std::string(buf.data() + 2, 599) + "E+00");
+    std::snprintf(buf.data(), buf.size(), "%.500f", 1e300);
+    const std::string f(buf.data());
+    EXPECT_EQ(textio::format("F820.500", 1e300), blanks(820 - f.size()) + f);
+}
+
+// A line that cannot be written is not passed over in silence.
+TEST(Layout, FailedStream) {
+    std::ostringstream os;
+    os.setstate(std::ios::badbit);
+    EXPECT_THROW(textio::write(os, "I3", 1), textio::Fatal);
+    EXPECT_THROW(textio::write_free(os, 1), textio::Fatal);
+}
+
 // Layouts outside the grammar are refused with a message naming the layout.
 TEST(Layout, RefusesMalformedLayouts) {
     for (const char* bad : {"F5", "E10", "I", "Q5", "F5.2,", ",F5.2", "(F5.2", "F5.2)", "2T5", "'abc",
