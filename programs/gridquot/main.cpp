@@ -1,0 +1,211 @@
+// gridquot: divides one table of ground motions written by peakgrid by another, cell by
+// cell, for each triple (numerator, denominator, output table) of a control file. Tables
+// of log10 values give 10**(numerator - denominator), tables of plain values the quotient.
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "programs/gridquot/rcc.hpp"
+#include "textio/console.hpp"
+#include "textio/fatal.hpp"
+#include "textio/freeread.hpp"
+#include "textio/layout.hpp"
+#include "textio/text.hpp"
+
+namespace {
+
+using korva::rcc;
+
+constexpr std::size_t kControlLine = 100;  // characters of a control line that count
+constexpr std::size_t kNameLength = 12;    // table names are cut to 12 characters
+constexpr std::size_t kKindLength = 40;    // name of the ground-motion parameter
+constexpr std::size_t kLine = 80;
+constexpr std::size_t kGridLabel = 14;
+constexpr std::size_t kHeading = 165;
+// A table's heading line holds "logR\M:" and 20 magnitudes, each continuation line 19
+// more (the layout T3,A,2X,F4.2,19(3X,F4.2) resumes at its repeated group).
+constexpr int32_t kHeadingFirst = 20;
+constexpr int32_t kHeadingMore = 19;
+
+struct Grid {
+    float low = 0.0f, high = 0.0f, step = 0.0f;
+    int32_t count = 0;
+};
+
+int32_t heading_lines(int32_t nmag) {
+    if (nmag <= kHeadingFirst) return 1;
+    return 1 + (nmag - kHeadingFirst + kHeadingMore - 1) / kHeadingMore;
+}
+
+Grid read_grid(textio::FreeReader& table) {
+    Grid g;
+    table.read(g.low, g.high, g.step, g.count);
+    return g;
+}
+
+// One row of a table: the leading value (log10 of the distance) and `count` values, read
+// in free format over as many lines as they take.
+std::vector<float> read_row(textio::FreeReader& table, int32_t count) {
+    std::vector<float> row(static_cast<std::size_t>(std::max(count, 0)) + 1);
+    std::vector<textio::FreeReader::Target> targets;
+    for (float& v : row) targets.emplace_back(&v);
+    table.read_targets(targets);
+    return row;
+}
+
+std::string trimmed(std::string s) {
+    int32_t n = 0;
+    textio::trim_c(s, n);
+    return s.substr(0, static_cast<std::size_t>(n));
+}
+
+void compare_grids(const char* message, const Grid& num, const Grid& den, const std::string& n1,
+                   const std::string& n2, const char* what) {
+    if (den.low == num.low && den.high == num.high && den.step == num.step) return;
+    textio::write(std::cout, "A,6(E11.3)", message, den.low, num.low, den.high, num.high, den.step,
+                  num.step);
+    throw textio::Fatal("gridquot: the " + std::string(what) + " grids of " + n1 + " and " + n2 +
+                        " differ; run stopped");
+}
+
+struct Triple {
+    std::string num, den, out;  // 12 characters each, blank-padded
+};
+
+// Divides the table num by the table den into the table out.
+void process(const Triple& t, bool log_values) {
+    const std::string n1 = trimmed(t.num), n2 = trimmed(t.den), n3 = trimmed(t.out);
+    textio::FreeReader num(n1);
+    textio::FreeReader den(n2);
+    std::ofstream out(n3);
+    if (!out) throw textio::Fatal(n3 + ": cannot create the output table");
+
+    textio::write(out, "2A", " Arithmetic ratio of ground motions for the",
+                  " parameter given in the next line");
+    const std::string kind = num.read_line_padded(kKindLength);
+    std::string line2 = kind + " | " + (n1 + " divided by " + n2 + " = " + n3).substr(0, 37);
+    line2.resize(kLine, ' ');
+    textio::write(out, "A", line2);
+
+    textio::skip(num, 2);
+    textio::write(out, "A", num.read_line_padded(kLine));
+    const std::string mag_label = num.read_line_padded(kGridLabel);
+    const Grid num_mag = read_grid(num);
+    const std::string dist_label = num.read_line_padded(kGridLabel);
+    const Grid num_dist = read_grid(num);
+    std::vector<std::string> heading;
+    for (int32_t i = 0; i < heading_lines(num_mag.count); ++i)
+        heading.push_back(num.read_line_padded(kHeading));
+
+    textio::skip(den, 3);
+    textio::write(out, "A", den.read_line_padded(kLine));
+    textio::skip(den, 1);
+    const Grid den_mag = read_grid(den);
+    compare_grids(" ABORT! amaglow, amaghigh, damag .ne.;  ", num_mag, den_mag, n1, n2, "magnitude");
+    textio::skip(den, 1);
+    const Grid den_dist = read_grid(den);
+    compare_grids(" ABORT! rlow, rhigh, dlogr .ne.;  ", num_dist, den_dist, n1, n2, "distance");
+    // The denominator's rows are read whole, by its own count of magnitudes, so that a
+    // row spanning two lines never shifts the next; it must hold every column used.
+    if (den_mag.count < num_mag.count)
+        throw textio::Fatal("gridquot: " + n2 + " holds " + std::to_string(den_mag.count) +
+                            " magnitudes, fewer than the " + std::to_string(num_mag.count) +
+                            " of " + n1 + "; run stopped");
+    textio::skip(den, heading_lines(den_mag.count));
+
+    textio::write(out, "A", mag_label);
+    textio::write_free(out, num_mag.low, num_mag.high, num_mag.step, num_mag.count);
+    textio::write(out, "A", dist_label);
+    textio::write_free(out, num_dist.low, num_dist.high, num_dist.step, num_dist.count);
+    for (const std::string& h : heading) textio::write(out, "A", h);
+
+    const int32_t nmag = std::max(num_mag.count, 0);
+    int32_t zero_cells = 0;
+    for (int32_t j = 0; j < num_dist.count; ++j) {
+        const std::vector<float> a = read_row(num, nmag);
+        const std::vector<float> b = read_row(den, den_mag.count);
+        std::vector<float> ratio(static_cast<std::size_t>(nmag));
+        for (int32_t i = 0; i < nmag; ++i) {
+            const float x = a[i + 1], y = b[i + 1];
+            if (log_values) {
+                ratio[i] = std::pow(10.0f, x - y);
+            } else {
+                // a zero denominator gives the IEEE quotient: Inf, or NaN for 0/0
+                if (y == 0.0f) ++zero_cells;
+                ratio[i] = x / y;
+            }
+        }
+        textio::write(out, "T3,F4.2,T9,20(1X,F6.3)", a[0], ratio);
+    }
+    if (zero_cells > 0)
+        std::cerr << "gridquot: " << n2 << " has " << zero_cells
+                  << " cell(s) equal to zero; their quotients in " << n3
+                  << " are written as Inf or NaN\n";
+    out.close();
+    if (!out) throw textio::Fatal(n3 + ": error while writing the output table");
+}
+
+void run() {
+    textio::Console con;
+
+    std::string ctl_name;
+    for (;;) {
+        con.prompt_line(" Enter name of control file (cr = gridquot.ctl; ctl-brk to quit): ");
+        ctl_name = con.read_text();
+        if (textio::first_four_blank(ctl_name)) ctl_name = "gridquot.ctl";
+        ctl_name = trimmed(ctl_name);
+        if (std::filesystem::is_regular_file(ctl_name)) break;
+        con.prompt_line(" ******* CONTROL FILE DOES NOT EXIST ******* ");
+    }
+
+    con.prompt(" Enter name of summary file: ");
+    std::string sum_name = trimmed(con.read_text());
+    if (sum_name.empty()) sum_name = "gridquot.sum";  // the default beside gridquot.ctl
+
+    con.prompt("  Are table values log values? (cr or y=yes)");
+    const char answer = con.read_char();
+    const bool log_values = answer == ' ' || answer == 'Y';
+
+    textio::FreeReader ctl(ctl_name);
+    std::ofstream sum(sum_name);
+    if (!sum) throw textio::Fatal(sum_name + ": cannot create the summary file");
+
+    std::string line;
+    while (ctl.read_line(line)) {
+        line.resize(kControlLine, ' ');
+        std::string upper = line;
+        textio::upstr(upper);
+        int32_t nchar = 0;
+        textio::trim_c(upper, nchar);
+        if (nchar == 0 || upper.compare(0, 4, "STOP") == 0) break;
+
+        Triple t;
+        std::string* names[3] = {&t.num, &t.den, &t.out};
+        for (int32_t k = 0; k < 3; ++k) {
+            names[k]->assign(kNameLength, ' ');
+            int32_t nc = 0, first = 0, last = 0;
+            rcc(k + 1, line, static_cast<int32_t>(kControlLine), *names[k], nc, first, last);
+        }
+        textio::write(std::cout, "2A", "  Table1 = ", t.num);
+        textio::write(std::cout, "2A", "  Table2 = ", t.den);
+        textio::write(std::cout, "2A", "  Table3 = ", t.out);
+        if (trimmed(t.num).empty()) break;
+        if (trimmed(t.den).empty() || trimmed(t.out).empty())
+            throw textio::Fatal(ctl_name + ": line " + std::to_string(ctl.line_number()) +
+                                " names no " + (trimmed(t.den).empty() ? "denominator" : "output") +
+                                " table; run stopped");
+
+        process(t, log_values);
+        textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
+    }
+    sum.close();
+    if (!sum) throw textio::Fatal(sum_name + ": error while writing the summary file");
+}
+
+}  // namespace
+
+int main() { return textio::run_program([] { run(); }); }
