@@ -46,7 +46,8 @@ Record make_record(int32_t npts, float sps) {
 }
 
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::current_path() / "smc_scratch";
+    // under the system's temporary folder, whatever folder the test runs in
+    const fs::path dir = fs::temp_directory_path() / "korva_smc_test";
     fs::create_directories(dir);
     return dir / name;
 }
