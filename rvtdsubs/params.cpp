@@ -1,6 +1,7 @@
 #include "rvtdsubs/params.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 
 #include "textio/fatal.hpp"
@@ -50,7 +51,11 @@ float fup_from_filters(const ParameterSet& p) {
 
 void get_params(ParameterSet& p, const std::string& f_params, int32_t tdflag) {
     set_pi(p);
-    textio::FreeReader nu(without_trailing_blanks(f_params));
+    const std::string name = without_trailing_blanks(f_params);
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec))
+        throw textio::Fatal(name + ": is a directory, not a parameter file");
+    textio::FreeReader nu(name);
     std::ostream& con = std::cout;
 
     p.title.title = nu.read_line_padded(70);

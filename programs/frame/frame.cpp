@@ -111,8 +111,10 @@ bool ask_parameter_file(FrameState& st) {
             return false;
         }
         if (textio::first_four_blank(st.f_params)) return false;
+        // A directory of that name is no parameter file: ask again as for a missing one.
         std::error_code ec;
-        if (std::filesystem::exists(without_trailing_blanks(st.f_params), ec)) return true;
+        const auto status = std::filesystem::status(without_trailing_blanks(st.f_params), ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) return true;
         textio::write(st.con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
     }
 }

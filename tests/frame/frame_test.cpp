@@ -356,7 +356,8 @@ TEST(SummaryHeader, FileThatCannotBeOpenedIsFatal) {
 
 TEST(ParameterFileQuestion, AskedAgainUntilTheFileExists) {
     const std::string existing = std::string(KORVA_SOURCE_DIR) + "/examples/wna-generic-rock.params";
-    Dialogue d("missing-1.params\nmissing-2.params\n" + existing + "\n");
+    // a missing file, then a directory (no parameter file either), then the example
+    Dialogue d("missing-1.params\n" + std::string(KORVA_SOURCE_DIR) + "\n" + existing + "\n");
     EXPECT_TRUE(korva::ask_parameter_file(d.st));
     const std::string ask = " Enter name of file with parameters (cr to quit): ";
     const std::string no = " ******* FILE DOES NOT EXIST ******* ";

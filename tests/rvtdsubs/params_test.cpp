@@ -259,6 +259,13 @@ TEST(GetParams, MissingOrShortFileIsFatal) {
     } catch (const textio::Fatal& e) {
         EXPECT_NE(std::string(e.what()).find("no-such-file.params"), std::string::npos) << e.what();
     }
+    // A directory of that name.
+    try {
+        korva::get_params(p, kFixtures, 0);
+        ADD_FAILURE() << "directory accepted";
+    } catch (const textio::Fatal& e) {
+        EXPECT_NE(std::string(e.what()).find("directory"), std::string::npos) << e.what();
+    }
     // The file ends before the rv line (line 45).
     const std::string shorter = variant_of_example("short.params", 0, "", 44);
     EXPECT_THROW(korva::get_params(p, shorter, 0), textio::Fatal);
