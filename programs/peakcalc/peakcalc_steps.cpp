@@ -1,27 +1,144 @@
 #include "programs/peakcalc/peakcalc_steps.hpp"
 
+#include "rv_subs/gm_rv.hpp"
+#include "rvtdsubs/params.hpp"
+#include "textio/layout.hpp"
+#include "textio/text.hpp"
+
 namespace korva {
 
-// TODO(peakcalc steps): the four steps below are placeholders that do nothing, so that
-// the run frame works end to end (header, echo, pair header, timing lines) before the
-// random-vibration steps are written.
+namespace {
 
-void PeakcalcSteps::after_echo(ParameterSet&, FrameState&) {
-    // TODO(peakcalc steps): fup dialogue.
+// Response spectra are computed when the psv answer was yes and there is a period.
+bool spectra_wanted(const FrameState& st) { return st.psv() && st.nper > 0; }
+
+PeakByproducts byproducts(const ParameterSet& p) {
+    PeakByproducts b;
+    b.domfreq = p.misc.domfreq;
+    b.eps = p.rv.eps;
+    b.nx = p.rv.nx;
+    b.nz = p.rv.nz;
+    b.pk_rms = p.rv.pk_rms;
+    return b;
 }
 
-void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState&) {
-    // TODO(peakcalc steps): psv column file; set st.column_file_name to its trimmed name;
-    // then peak_motion_dialogue(st).
+// One ground-motion peak: idisvelacc 0, 1, 2 for displacement, velocity, acceleration.
+float ground_peak(ParameterSet& p, FrameState& st, int32_t idisvelacc, const char* progress) {
+    p.const_params.igm_or_osc = 1;
+    p.const_params.idisvelacc = idisvelacc;
+    st.con.write("A", progress);
+    float peak = 0.0f;
+    gm_rv(p, peak);
+    return peak;
 }
 
-void PeakcalcSteps::compute_pair(ParameterSet&, FrameState&) {
-    // TODO(peakcalc steps): pgd, pgv, pga from gm_rv.
+// The by-products of a peak after its value, from column 43 on.
+constexpr const char* kPeakLineTail = "0P,T43,F7.2,T51,F6.4,T58,F7.2,T66,F7.2,T74,F6.2";
+
+void write_peak_line(std::ostream& s, const char* head, float peak, const PeakByproducts& b) {
+    textio::write(s, std::string(head) + "," + kPeakLineTail, peak, b.domfreq, b.eps, b.nx, b.nz,
+                  b.pk_rms);
 }
 
-void PeakcalcSteps::write_pair_results(ParameterSet&, FrameState&) {
-    // TODO(peakcalc steps): result lines, response spectra, close the psv column file,
-    // then finish_peak_motion_file(p, st, pga, pgv, pgd).
+void write_peak_heading(std::ostream& s, const char* tab, const char* name) {
+    textio::write(s, std::string(tab) + ",A,T43,A,T54,A,T63,A,T71,A,T74,A", name, "domfreq", "eps",
+                  "nx", "nz", "pk_rms");
+}
+
+}  // namespace
+
+std::array<std::string, 4> psv_column_labels(const std::string& trimmed_name) {
+    constexpr std::size_t kStemPlaces = 8;
+    const std::size_t dot = trimmed_name.find('.');
+    std::string stem;
+    if (dot != std::string::npos) stem = trimmed_name.substr(0, std::min(dot, kStemPlaces));
+    stem.resize(kStemPlaces, '_');
+    return {" sd:" + stem, "psv:" + stem, "psa:" + stem, "psa/pga:" + stem};
+}
+
+void PeakcalcSteps::after_echo(ParameterSet& p, FrameState& st) {
+    p.rv.fup = fup_from_filters(p);
+    textio::write(st.summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
+    st.con.write("A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
+
+    st.con.prompt_line("   Override this value (y,n)? ");
+    if (st.con.read_char() != 'Y') return;
+    st.con.prompt_line("     Enter new value for fup: ");
+    st.con.read(p.rv.fup);
+    st.con.write("A,1X,F8.3", "     You entered fup = ", p.rv.fup);
+    textio::write(st.summary, "A,1P,E10.3",
+                  " calculated fup overridden; fup from user = ", p.rv.fup);
+}
+
+void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState& st) {
+    if (!spectra_wanted(st)) return;
+
+    st.con.prompt_line(" Enter name of column file for psv results: ");
+    f_psv = std::string(80, ' ');
+    f_psv = st.con.read_text();
+    textio::trim_c(f_psv, nc_f_psv);
+    const std::string name = f_psv.substr(0, static_cast<std::size_t>(nc_f_psv));
+    psv = open_output_file(name, "psv column file");
+    st.column_file_name = f_psv;
+
+    const auto labels = psv_column_labels(name);
+    textio::write(psv, "T7,A,T15,A,T19,A,T32,A,T45,A,T58,A,T75,A", "per", "freq", labels[0],
+                  labels[1], labels[2], labels[3], "domfrqpsv");
+
+    peak_motion_dialogue(st);
+}
+
+void PeakcalcSteps::compute_pair(ParameterSet& p, FrameState& st) {
+    pgd = ground_peak(p, st, 0, "  Patience! Computing peak displacement");
+    bp_pgd = byproducts(p);
+    pgv = ground_peak(p, st, 1, "  Patience! Computing peak velocity");
+    bp_pgv = byproducts(p);
+    pga = ground_peak(p, st, 2, "  Patience! Computing peak acceleration");
+    bp_pga = byproducts(p);
+    arias = p.rv.arias;
+}
+
+void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
+    std::ostream& s = st.summary;
+    write_peak_heading(s, "T31", "pga(cm/s2)");
+    write_peak_line(s, "1P,T31,E10.2", pga, bp_pga);
+    write_peak_heading(s, "T32", "pgv(cm/s)");
+    write_peak_line(s, "1P,T32,E9.2", pgv, bp_pgv);
+    write_peak_heading(s, "T34", "pgd(cm)");
+    write_peak_line(s, "1P,T32,E9.2", pgd, bp_pgd);
+    textio::write(s, "T19,A", "Arias intensity (cm/s)");
+    textio::write(s, "1P,T32,E9.2", arias);
+
+    if (spectra_wanted(st)) {
+        textio::write(s, "2X,A,F6.3", " Fractional oscillator damping = ", p.rs.damp);
+        textio::write(s, "T3,A,4X,A,1X,A,1X,A,1X,A,4X,A,5X,A,5X,A,1X,A,1X,A", "per(s)", "freq",
+                      "psv(cm/s)", "psa(cm/s2)", "domfreq", "eps", "nx", "nz", "pk_rms", "zupusd");
+        const float twopi = p.const_params.twopi;
+        p.const_params.igm_or_osc = 2;
+        for (int32_t i = 1; i <= st.nper; ++i) {
+            st.con.write("A,I3,A,I3,A", "+ Patience! Computing response spectra number ", i,
+                         " out of ", st.nper, " periods.");
+            p.rs.perosc = st.per[static_cast<std::size_t>(i - 1)];
+            float psv_i = 0.0f;
+            gm_rv(p, psv_i);
+            const float perosc = p.rs.perosc;
+            const float freq = 1.0f / perosc;
+            const float omega = twopi / perosc;
+            const float psa = omega * psv_i;
+            const float sd = psv_i / omega;
+            textio::write(s,
+                          "T2,F7.3,1X,F7.3,1P,1X,E9.2,1X,E10.2,0P,1X,F7.2,1X,F6.4,1X,F6.1,1X,"
+                          "F6.1,1X,F6.2,2X,F5.2",
+                          perosc, freq, psv_i, psa, p.misc.domfreq, p.rv.eps, p.rv.nx, p.rv.nz,
+                          p.rv.pk_rms, p.rv.zupusd);
+            textio::write(psv,
+                          "1X,F8.4,1X,F8.3,1P,T21,E10.3,T34,E10.3,T47,E10.3,0P,T67,F7.3,T75,F9.4",
+                          perosc, freq, sd, psv_i, psa, psa / pga, p.misc.domfreq);
+        }
+        close_output_file(psv, "psv column file \"" + f_psv.substr(0, nc_f_psv) + "\"");
+    }
+
+    finish_peak_motion_file(p, st, pga, pgv, pgd);
 }
 
 }  // namespace korva

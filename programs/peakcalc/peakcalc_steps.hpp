@@ -3,9 +3,28 @@
 // lines.
 #pragma once
 
+#include <array>
+#include <fstream>
+#include <string>
+
 #include "programs/frame/frame.hpp"
 
 namespace korva {
+
+// What gm_rv leaves beside one peak, copied right after the call that made it.
+struct PeakByproducts {
+    float domfreq = 0.0f;  // Hz
+    float eps = 0.0f;
+    float nx = 0.0f;
+    float nz = 0.0f;
+    float pk_rms = 0.0f;
+};
+
+// Headings of the response-spectrum column file, from the stem of the trimmed file name
+// (the characters before its first ".", at most 8; empty when there is no "." or the
+// name begins with one), filled with underscores to 8 places after the prefixes
+// " sd:", "psv:", "psa:" (12 characters) and "psa/pga:" (16 characters).
+std::array<std::string, 4> psv_column_labels(const std::string& trimmed_name);
 
 struct PeakcalcSteps : ProgramSteps {
     // Step 9: fup from the filters, written to the summary file and the console; the user
@@ -23,6 +42,16 @@ struct PeakcalcSteps : ProgramSteps {
     float pgd = 0.0f;
     float pgv = 0.0f;
     float pga = 0.0f;
+    PeakByproducts bp_pgd;
+    PeakByproducts bp_pgv;
+    PeakByproducts bp_pga;
+    float arias = 0.0f;  // cm/s, from the acceleration call
+
+    // The response-spectrum column file of the current pair (open from step 11 to the end
+    // of the response-spectrum loop).
+    std::string f_psv = std::string(80, ' ');
+    int32_t nc_f_psv = 0;
+    std::ofstream psv;
 };
 
 }  // namespace korva
