@@ -27,8 +27,8 @@ ClockReading read_clock() {
     const std::time_t t = system_clock::to_time_t(now);
     ClockReading c;
     localtime_r(&t, &c.tm);
-    c.millis = static_cast<int32_t>(
-        duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    c.millis =
+        static_cast<int32_t>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     if (c.millis < 0) c.millis += 1000;
     return c;
 }
@@ -58,8 +58,8 @@ float seconds_of_day(const std::string& text) {
     const int32_t m = two_digits(text, 4);
     const int32_t s = two_digits(text, 7);
     const int32_t c = two_digits(text, 10);
-    return 3600.0f * static_cast<float>(h) + 60.0f * static_cast<float>(m) +
-           static_cast<float>(s) + 0.01f * static_cast<float>(c);
+    return 3600.0f * static_cast<float>(h) + 60.0f * static_cast<float>(m) + static_cast<float>(s) +
+           0.01f * static_cast<float>(c);
 }
 
 }  // namespace
@@ -75,8 +75,8 @@ void get_date(std::string& text, int32_t len) {
 void get_time(std::string& text, int32_t len) {
     const ClockReading c = read_clock();
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%02d", c.tm.tm_hour, c.tm.tm_min,
-                  c.tm.tm_sec, c.millis / 10);
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%02d", c.tm.tm_hour, c.tm.tm_min, c.tm.tm_sec,
+                  c.millis / 10);
     fit(text, buf, len);
 }
 

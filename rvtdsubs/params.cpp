@@ -28,8 +28,8 @@ std::string without_trailing_blanks(const std::string& name) {
 void check_count(const textio::FreeReader& nu, const char* name, int32_t count,
                  const char* entries) {
     if (count > kListCapacity) {
-        throw textio::Fatal(nu.name() + ": line " + std::to_string(nu.line_number()) + ": " +
-                            name + " = " + std::to_string(count) + " exceeds the " +
+        throw textio::Fatal(nu.name() + ": line " + std::to_string(nu.line_number()) + ": " + name +
+                            " = " + std::to_string(count) + " exceeds the " +
                             std::to_string(kListCapacity) + " " + entries +
                             " a parameter file may hold");
     }
@@ -142,8 +142,8 @@ void write_params(ParameterSet& p, std::ostream& nout, int32_t tdflag) {
 
     const auto& shape = p.source_shape_params;
     write(nout, "2A/2A/A/A", " spectral shape: source number (1=Single Corner;2=Joyner;",
-          "3=A93;4=custom)", " pf, pd (1-corner spectrum = ",
-          "1/(1+(f/fc)**pf)**pd; 0.0 otherwise)",
+          "3=A93;4=custom)",
+          " pf, pd (1-corner spectrum = ", "1/(1+(f/fc)**pf)**pd; 0.0 otherwise)",
           " (usual model: pf=2.0,pd=1.0; Butterworth: pf=4.0,pd=0.5)",
           " (Note: power of high freq decay --> pf*pd)");
     write(nout, "2X,I2,1X,F4.2,1X,F4.2", shape.numsource, shape.pf, shape.pd);
@@ -153,8 +153,8 @@ void write_params(ParameterSet& p, std::ostream& nout, int32_t tdflag) {
           " (stress=stressc*10.0**(dlsdm*(amag-amagc))",
           " (fbdfa, amagc for Joyner model, usually 4.0, 7.0)",
           " (not used for srce 3, but placeholders still needed)");
-    write(nout, "2X,F7.2,1X,1P,E10.3,1X,0P,F5.2,1X,F4.2", scale.stressc, scale.dlsdm,
-          scale.fbdfa, scale.amagc);
+    write(nout, "2X,F7.2,1X,1P,E10.3,1X,0P,F5.2,1X,F4.2", scale.stressc, scale.dlsdm, scale.fbdfa,
+          scale.amagc);
 
     const auto& g = p.gsprd_params;
     write(nout, "2A", " gsprd: r_ref, nsegs, (rlow(i), a_s, b_s, m_s(i))",
@@ -166,8 +166,8 @@ void write_params(ParameterSet& p, std::ostream& nout, int32_t tdflag) {
 
     const auto& q = p.q_params;
     write(nout, "A", " q: fr1, Qr1, s1, ft1, ft2, fr2, qr2, s2, c_q");
-    write(nout, "2X,F7.3,1X,F7.2,1X,F6.3,3(1X,F7.3),1X,F7.2,1X,F6.3,1X,F4.2", q.fr1, q.Qr1,
-          q.s1, q.ft1, q.ft2, q.fr2, q.qr2, q.s2, q.c_q);
+    write(nout, "2X,F7.3,1X,F7.2,1X,F6.3,3(1X,F7.3),1X,F7.2,1X,F6.3,1X,F4.2", q.fr1, q.Qr1, q.s1,
+          q.ft1, q.ft2, q.fr2, q.qr2, q.s2, q.c_q);
 
     const auto& sd = p.source_dur_params;
     write(nout, "A", " source duration: weights of 1/fa, 1/fb");
@@ -188,8 +188,7 @@ void write_params(ParameterSet& p, std::ostream& nout, int32_t tdflag) {
 
     const auto& dm = p.site_dimin_params;
     write(nout, "A", " site diminution parameters: fm, akappa, dkappadmag, amagkref");
-    write(nout, "2X,F7.3,1P,2(1X,E10.3),0P,1X,F4.2", dm.fm, dm.akappa, dm.dkappadmag,
-          dm.amagkref);
+    write(nout, "2X,F7.3,1P,2(1X,E10.3),0P,1X,F4.2", dm.fm, dm.akappa, dm.dkappadmag, dm.amagkref);
 
     const auto& lc = p.lowcut_filter__params;
     write(nout, "A", " low-cut filter parameters: fcut, norder");
@@ -206,11 +205,11 @@ void write_params(ParameterSet& p, std::ostream& nout, int32_t tdflag) {
         const auto& td = p.tdsim_params;
         write(nout, "2A", " window params: indxwind(0=box,1=exp), ",
               " taper, eps_w, eta_w, f_tb2te, f_te_xtnd");
-        write(nout, "2X,I1,1X,F4.2,1X,F5.2,1X,F6.3,1X,F4.1,1X,F4.1", w.indxwind, w.taper,
-              w.eps_w, w.eta_w, w.f_tb2te, w.f_te_xtnd);
+        write(nout, "2X,I1,1X,F4.2,1X,F5.2,1X,F6.3,1X,F4.1,1X,F4.1", w.indxwind, w.taper, w.eps_w,
+              w.eta_w, w.f_tb2te, w.f_te_xtnd);
         write(nout, "A", " timing stuff: dur_fctr, dt, tshift, seed, nsims, iran_type");
-        write(nout, "2X,F4.2,1X,F6.4,1X,F6.2,1X,F6.1,1X,I4,1X,I1", td.dur_fctr, td.dt,
-              td.tshift, td.seed, td.nsims, td.iran_type);
+        write(nout, "2X,F4.2,1X,F6.4,1X,F6.2,1X,F6.1,1X,I4,1X,I1", td.dur_fctr, td.dt, td.tshift,
+              td.seed, td.nsims, td.iran_type);
     }
 }
 

@@ -91,8 +91,7 @@ std::ofstream open_output_file(const std::string& name, const std::string& what)
     const std::string path = without_trailing_blanks(name);
     std::ofstream os;
     if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
-    if (!os.is_open())
-        throw textio::Fatal("cannot open " + what + " \"" + path + "\" for writing");
+    if (!os.is_open()) throw textio::Fatal("cannot open " + what + " \"" + path + "\" for writing");
     return os;
 }
 
@@ -199,7 +198,8 @@ void peak_motion_dialogue(FrameState& st) {
 void finish_peak_motion_file(ParameterSet& p, FrameState& st, float pga, float pgv, float pgd) {
     if (!st.pk.is_open()) return;
     write_peak_motion_lines(p, st.pk, st.pk_periods, pga, pgv, pgd);
-    close_output_file(st.pk, "peak-motion column file \"" + without_trailing_blanks(st.f_pk) + "\"");
+    close_output_file(st.pk,
+                      "peak-motion column file \"" + without_trailing_blanks(st.f_pk) + "\"");
 }
 
 bool ask_another_pair(FrameState& st) {

@@ -71,10 +71,10 @@ struct FrameState {
     std::ofstream summary;                         // open for the whole run
 
     // Oscillator periods; damp is p.rs.damp.
-    char psv_answer = 'N';         // 'Y': response spectra wanted
-    char individual_answer = 'N';  // 'Y': periods typed one by one
-    char standard_answer = 'N';    // 'Y': the standard set of 91 periods
-    int32_t nper = 0;              // 0 when no response spectra are wanted
+    char psv_answer = 'N';                 // 'Y': response spectra wanted
+    char individual_answer = 'N';          // 'Y': periods typed one by one
+    char standard_answer = 'N';            // 'Y': the standard set of 91 periods
+    int32_t nper = 0;                      // 0 when no response spectra are wanted
     std::array<float, kMaxPeriods> per{};  // per[i-1] = period i (s); standard set at start
     float perlow = 0.0f;
     float perhigh = 0.0f;
@@ -116,8 +116,7 @@ public:
 };
 
 // Runs the whole dialogue with the program's steps; returns at the normal end.
-void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps,
-               textio::Console& con);
+void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, textio::Console& con);
 
 // The pieces of the frame, for the program steps and for tests.
 

@@ -32,10 +32,11 @@ void write_peak_motion_lines(ParameterSet& p, std::ostream& os, const PeakMotion
         const float wd = twopi / t.t_pgd[k];
         const float wv = twopi / t.t_pgv[k];
         const float wa = twopi / t.t_pga[k];
-        textio::write(os, "3(0P,1X,F7.3,1P,3(1X,E10.3))",
-                      t.t_pgd[k], pgd, wd * pgd, wd * wd * pgd,
-                      t.t_pgv[k], pgv / wv, pgv, wv * pgv,
-                      t.t_pga[k], pga / (wa * wa), pga / wa, pga);
+        // clang-format off: one triple per group of the layout
+        textio::write(os, "3(0P,1X,F7.3,1P,3(1X,E10.3))", t.t_pgd[k], pgd, wd * pgd, wd * wd * pgd,
+                      t.t_pgv[k], pgv / wv, pgv, wv * pgv, t.t_pga[k], pga / (wa * wa), pga / wa,
+                      pga);
+        // clang-format on
     }
 }
 

@@ -16,6 +16,7 @@ inline constexpr int32_t kNumStandardPeriods = 91;
 // 0.1 s, 0.01 s to 0.2 s, 0.02 s to 0.5 s, 0.05 s to 1 s, 0.1 s to 2 s, 0.2 s to 5 s,
 // 0.5 s to 10 s, 1 s to 15 s. Each value is the float nearest its decimal value (written
 // out, not accumulated from the steps).
+// clang-format off
 inline constexpr std::array<float, kNumStandardPeriods> kStandardPeriods = {
     0.040f, 0.042f, 0.044f, 0.046f, 0.048f, 0.050f,
     0.055f, 0.060f, 0.065f, 0.070f, 0.075f, 0.080f, 0.085f, 0.090f, 0.095f, 0.100f,
@@ -29,6 +30,7 @@ inline constexpr std::array<float, kNumStandardPeriods> kStandardPeriods = {
     5.5f, 6.0f, 6.5f, 7.0f, 7.5f, 8.0f, 8.5f, 9.0f, 9.5f, 10.0f,
     11.0f, 12.0f, 13.0f, 14.0f, 15.0f,
 };
+// clang-format on
 
 // per[i-1] = perlow (perhigh/perlow)^((i-1)/(nper-1)) for i = 1..nper, in single
 // precision; per[0] = perlow when nper = 1; nothing is set when nper <= 0. per must hold

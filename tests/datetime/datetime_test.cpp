@@ -12,7 +12,8 @@ TEST(ClockTexts, DateIsMonthDayYearPaddedToTheGivenLength) {
     std::string date;
     korva::get_date(date, 10);
     ASSERT_EQ(date.size(), 10u);
-    EXPECT_TRUE(std::regex_match(date, std::regex(R"((0[1-9]|1[0-2])/(0[1-9]|[12][0-9]|3[01])/[0-9]{2}  )")))
+    EXPECT_TRUE(std::regex_match(
+        date, std::regex(R"((0[1-9]|1[0-2])/(0[1-9]|[12][0-9]|3[01])/[0-9]{2}  )")))
         << date;
 }
 
@@ -20,7 +21,8 @@ TEST(ClockTexts, TimeIsHoursMinutesSecondsHundredths) {
     std::string time;
     korva::get_time(time, 11);
     ASSERT_EQ(time.size(), 11u);
-    EXPECT_TRUE(std::regex_match(time, std::regex(R"(([01][0-9]|2[0-3]):[0-5][0-9]:[0-6][0-9]\.[0-9]{2})")))
+    EXPECT_TRUE(
+        std::regex_match(time, std::regex(R"(([01][0-9]|2[0-3]):[0-5][0-9]:[0-6][0-9]\.[0-9]{2})")))
         << time;
 }
 

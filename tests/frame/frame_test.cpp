@@ -39,7 +39,8 @@ fs::path scratch(const std::string& name) {
 
 // A console fed from a script, with its output kept, and the frame state around it.
 struct Dialogue {
-    explicit Dialogue(const std::string& script, korva::FrameOptions o = korva::peakcalc_frame_options())
+    explicit Dialogue(const std::string& script,
+                      korva::FrameOptions o = korva::peakcalc_frame_options())
         : in(script), con(in, out), opt(std::move(o)), st(con, opt) {}
     std::istringstream in;
     std::ostringstream out;
@@ -56,20 +57,24 @@ struct Dialogue {
 // integers (thousandths of a second) and rounded once to float: the nearest float to the
 // decimal value.
 std::vector<float> standard_set_from_runs() {
-    struct Run { int from, to, step; };  // ms
-    const Run runs[] = {{40, 50, 2},     {55, 100, 5},    {110, 200, 10},
-                        {220, 500, 20},  {550, 1000, 50}, {1100, 2000, 100},
+    struct Run {
+        int from, to, step;
+    };  // ms
+    const Run runs[] = {{40, 50, 2},       {55, 100, 5},       {110, 200, 10},
+                        {220, 500, 20},    {550, 1000, 50},    {1100, 2000, 100},
                         {2200, 5000, 200}, {5500, 10000, 500}, {11000, 15000, 1000}};
     std::vector<float> per;
     for (const auto& r : runs)
-        for (int ms = r.from; ms <= r.to; ms += r.step) per.push_back(static_cast<float>(ms / 1000.0));
+        for (int ms = r.from; ms <= r.to; ms += r.step)
+            per.push_back(static_cast<float>(ms / 1000.0));
     return per;
 }
 
 TEST(StandardPeriods, NinetyOneNearestFloatsOfTheDecimalRuns) {
     const auto want = standard_set_from_runs();
     ASSERT_EQ(want.size(), 91u);
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(korva::kStandardPeriods[i], want[i]) << i;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(korva::kStandardPeriods[i], want[i]) << i;
 }
 
 // Log-spaced periods: closed form perlow * (perhigh/perlow)^((i-1)/(nper-1)) in double.
@@ -84,7 +89,10 @@ struct PeriodCase {
 };
 
 const std::vector<PeriodCase> kPeriodCases = {
-    {"y\nn\nn\n0.05 0.1 10 5\n", 5, {0.1, 0.1 * std::sqrt(10.0), 1.0, std::sqrt(10.0), 10.0}, 0.05f,
+    {"y\nn\nn\n0.05 0.1 10 5\n",
+     5,
+     {0.1, 0.1 * std::sqrt(10.0), 1.0, std::sqrt(10.0), 10.0},
+     0.05f,
      "range 0.1..10 s in 5 log steps"},
     {"y\nn\nn\n0.02, 0.1, 10, 1\n", 1, {0.1}, 0.02f, "range with nper 1 gives perlow"},
     {"y\nn\ny\n0.05\n", 91, {}, 0.05f, "the standard set"},
@@ -101,10 +109,12 @@ TEST(ChoosePeriods, TheThreeChoices) {
         EXPECT_EQ(d.st.nper, c.nper) << c.what;
         EXPECT_EQ(p.rs.damp, c.damp) << c.what;
         if (c.per.empty() && c.nper == 91) {
-            for (int i = 0; i < 91; ++i) EXPECT_EQ(d.st.per[i], korva::kStandardPeriods[i]) << c.what;
+            for (int i = 0; i < 91; ++i)
+                EXPECT_EQ(d.st.per[i], korva::kStandardPeriods[i]) << c.what;
         }
         for (std::size_t i = 0; i < c.per.size(); ++i)
-            EXPECT_NEAR(d.st.per[i], c.per[i], c.per[i] * kRelTolPeriod) << c.what << ", period " << i + 1;
+            EXPECT_NEAR(d.st.per[i], c.per[i], c.per[i] * kRelTolPeriod)
+                << c.what << ", period " << i + 1;
         EXPECT_EQ(d.in.peek(), EOF) << c.what << ": every answer read, none more";
     }
 }
@@ -149,7 +159,8 @@ TEST(ChoosePeriods, MoreThanTheCapacityIsRefusedBeforeAnyPeriodIsStored) {
             const std::string msg = e.what();
             EXPECT_NE(msg.find("exceeds the 400"), std::string::npos) << msg;
             EXPECT_TRUE(msg.find("nper = 401") != std::string::npos ||
-                        msg.find("nper = 1000") != std::string::npos) << msg;
+                        msg.find("nper = 1000") != std::string::npos)
+                << msg;
         }
         for (int i = 0; i < 91; ++i) EXPECT_EQ(d.st.per[i], korva::kStandardPeriods[i]);
     }
@@ -176,7 +187,8 @@ TEST(ChoosePeriods, EndOfInputInsideTheDialogueIsAnError) {
 constexpr double kTolPeriodPrinted = 0.0005;
 
 TEST(PeakMotionFile, SegmentPeriodsOfTheStandardSet) {
-    const auto t = korva::peak_motion_segments(korva::kStandardPeriods[0], korva::kStandardPeriods[90]);
+    const auto t =
+        korva::peak_motion_segments(korva::kStandardPeriods[0], korva::kStandardPeriods[90]);
     const double rho = std::pow(375.0, 0.25);
     EXPECT_NEAR(rho, 4.4006, 1e-4);
     const double want[6] = {0.040, 0.176, 0.369, 1.625, 3.409, 15.000};
@@ -189,9 +201,12 @@ TEST(PeakMotionFile, SegmentPeriodsOfTheStandardSet) {
 // Heading and data lines printed by gfortran 12.2.0 with the file's layouts for the
 // standard set and pga = 250 cm/s2, pgv = 20 cm/s, pgd = 3.5 cm.
 const std::vector<std::string> kPeakMotionFile = {
-    "   t_pgd        pgd      w*pgd     w2*pgd   t_pgv      pgv/w        pgv      w*pgv   t_pga     pga/w2      pga/w        pga",
-    "   3.409  3.500E+00  6.452E+00  1.189E+01   0.369  1.175E+00  2.000E+01  3.403E+02   0.040  1.013E-02  1.592E+00  2.500E+02",
-    "  15.000  3.500E+00  1.466E+00  6.141E-01   1.625  5.172E+00  2.000E+01  7.734E+01   0.176  1.962E-01  7.004E+00  2.500E+02",
+    "   t_pgd        pgd      w*pgd     w2*pgd   t_pgv      pgv/w        pgv      w*pgv   t_pga    "
+    " pga/w2      pga/w        pga",
+    "   3.409  3.500E+00  6.452E+00  1.189E+01   0.369  1.175E+00  2.000E+01  3.403E+02   0.040  "
+    "1.013E-02  1.592E+00  2.500E+02",
+    "  15.000  3.500E+00  1.466E+00  6.141E-01   1.625  5.172E+00  2.000E+01  7.734E+01   0.176  "
+    "1.962E-01  7.004E+00  2.500E+02",
 };
 
 TEST(PeakMotionFile, DialogueHeadingAndDataLines) {
@@ -269,7 +284,8 @@ const std::vector<std::string> kPairHeaderModel1 = {
     "   amag, stress, fa, fb, durex=  6.500 7.00E+01 3.456E-01 3.456E-01 7.25E+00",
     "   am0, am0b_m0fa=   7.079E+25  0.000E+00",
 };
-const char* const kPairLineOtherModels = "   amag, fa, fb, durex=  6.500 3.456E-01 3.456E-01 7.25E+00";
+const char* const kPairLineOtherModels =
+    "   amag, fa, fb, durex=  6.500 3.456E-01 3.456E-01 7.25E+00";
 
 korva::ParameterSet pair_values(int32_t numsource) {
     korva::ParameterSet p;
@@ -355,7 +371,8 @@ TEST(SummaryHeader, FileThatCannotBeOpenedIsFatal) {
 }
 
 TEST(ParameterFileQuestion, AskedAgainUntilTheFileExists) {
-    const std::string existing = std::string(KORVA_SOURCE_DIR) + "/examples/wna-generic-rock.params";
+    const std::string existing =
+        std::string(KORVA_SOURCE_DIR) + "/examples/wna-generic-rock.params";
     // a missing file, then a directory (no parameter file either), then the example
     Dialogue d("missing-1.params\n" + std::string(KORVA_SOURCE_DIR) + "\n" + existing + "\n");
     EXPECT_TRUE(korva::ask_parameter_file(d.st));
@@ -379,10 +396,10 @@ struct LoopCase {
 };
 
 const LoopCase kLoopCases[] = {
-    {"\n", false},  {"n\n", false},   {"N\n", false},  {"no\n", false},
-    {"    n\n", false},  // first four characters blank
-    {"y\n", true},  {"Y\n", true},    {"x\n", true},   {" n\n", true},
-    {"   yes\n", true},  {"", false},  // end of input
+    {"\n", false},   {"n\n", false},     {"N\n", false},
+    {"no\n", false}, {"    n\n", false},  // first four characters blank
+    {"y\n", true},   {"Y\n", true},      {"x\n", true},
+    {" n\n", true},  {"   yes\n", true}, {"", false},  // end of input
 };
 
 TEST(LoopQuestion, FirstCharacterAndBlankTest) {
@@ -434,9 +451,9 @@ TEST(RunFrame, ProgramStepsInOrderForEachPair) {
     const std::string params = std::string(KORVA_SOURCE_DIR) + "/examples/wna-generic-rock.params";
     const std::string sum = (dir / "run.sum").string();
     const std::string pk1 = (dir / "one.pk").string();
-    const std::string script = "msg\n" + params + "\n" + sum + "\ny\nn\ny\n0.05\n" +
-                               "10\n6\ny\n" + pk1 + "\n y\n" +  // pair 1, loop answer " y"
-                               "30\n7\nn\nn\n";                 // pair 2, then stop
+    const std::string script = "msg\n" + params + "\n" + sum + "\ny\nn\ny\n0.05\n" + "10\n6\ny\n" +
+                               pk1 + "\n y\n" +  // pair 1, loop answer " y"
+                               "30\n7\nn\nn\n";  // pair 2, then stop
     korva::ParameterSet p;
     RecordingSteps steps;
     Dialogue d(script);
@@ -445,7 +462,8 @@ TEST(RunFrame, ProgramStepsInOrderForEachPair) {
         korva::run_frame(p, d.opt, steps, d.con);
     }
     const std::vector<std::string> want = {"after_echo fup=1", "open r=10 new_mr=1", "compute",
-                                           "results", "open r=30 new_mr=1", "compute", "results"};
+                                           "results",          "open r=30 new_mr=1", "compute",
+                                           "results"};
     EXPECT_EQ(steps.events, want);
     EXPECT_EQ(p.rs.damp, 0.05f);
     EXPECT_EQ(file_lines(pk1).size(), 3u);

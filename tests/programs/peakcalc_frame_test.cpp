@@ -53,8 +53,8 @@ const std::string kMessage = "frame check";
 const std::string kPadTitle(23, ' ');  // the example's title is 47 characters of 70
 
 // One pair without response spectra, then stop.
-const std::vector<std::string> kOnePair = {kMessage, "wna-generic-rock.params", "peakcalc.sum", "n",
-                                           "20", "6.5", "n"};
+const std::vector<std::string> kOnePair = {
+    kMessage, "wna-generic-rock.params", "peakcalc.sum", "n", "20", "6.5", "n"};
 
 TEST(PeakcalcFrame, SummaryHeaderAndEchoOfTheExampleModel) {
     const fs::path dir = prepared_dir("example");
@@ -131,14 +131,16 @@ TEST(PeakcalcFrame, MissingParameterFileIsAskedForAgain) {
     const std::string no = " ******* FILE DOES NOT EXIST ******* ";
     ASSERT_GE(r.out.size(), 10u);
     const std::vector<std::string> got(r.out.begin() + 4, r.out.begin() + 10);
-    EXPECT_EQ(got, (std::vector<std::string>{ask, no, ask, no, ask, " Enter name of summary file: "}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{ask, no, ask, no, ask, " Enter name of summary file: "}));
     EXPECT_TRUE(fs::exists(dir / "peakcalc.sum"));
 }
 
 TEST(PeakcalcFrame, EmptyParameterFileAnswerEndsWithoutASummaryFile) {
     for (const char* answer : {"", "    wna-generic-rock.params"}) {
         const fs::path dir = prepared_dir("empty");
-        const auto r = e2e::run_program("peakcalc", dir, kMessage + "\n" + answer + "\npeakcalc.sum\n", 20);
+        const auto r =
+            e2e::run_program("peakcalc", dir, kMessage + "\n" + answer + "\npeakcalc.sum\n", 20);
         EXPECT_EQ(r.status, 0) << '"' << answer << '"';
         EXPECT_TRUE(r.err.empty());
         EXPECT_FALSE(fs::exists(dir / "peakcalc.sum"));
@@ -152,9 +154,19 @@ TEST(PeakcalcFrame, EmptyParameterFileAnswerEndsWithoutASummaryFile) {
 // normally; anywhere else it is an error with one line on standard error. Lines written
 // to the summary file before the end are kept.
 TEST(PeakcalcFrame, EndOfInputAtEveryPromptEndsTheRun) {
-    const std::vector<std::string> script = {
-        kMessage, "wna-generic-rock.params", "peakcalc.sum", "y", "n", "n",
-        "0.05 0.1 10 5", "20", "6.5", " n", "30", "7", "n"};
+    const std::vector<std::string> script = {kMessage,
+                                             "wna-generic-rock.params",
+                                             "peakcalc.sum",
+                                             "y",
+                                             "n",
+                                             "n",
+                                             "0.05 0.1 10 5",
+                                             "20",
+                                             "6.5",
+                                             " n",
+                                             "30",
+                                             "7",
+                                             "n"};
     // status after the first k answers: at the message, parameter file, summary, psv,
     // individual, standard, range, dist, amag, loop, dist, amag, loop
     const bool normal_end[] = {false, true,  false, false, false, false, false,
@@ -209,8 +221,16 @@ const LoopCase kLoopCases[] = {
 TEST(PeakcalcFrame, LoopAnswers) {
     for (const auto& c : kLoopCases) {
         const fs::path dir = prepared_dir("loop");
-        const std::vector<std::string> script = {kMessage, "wna-generic-rock.params", "peakcalc.sum",
-                                                 "n", "20", "6.5", c.answer, "30", "7", "n"};
+        const std::vector<std::string> script = {kMessage,
+                                                 "wna-generic-rock.params",
+                                                 "peakcalc.sum",
+                                                 "n",
+                                                 "20",
+                                                 "6.5",
+                                                 c.answer,
+                                                 "30",
+                                                 "7",
+                                                 "n"};
         const auto r = e2e::run_program("peakcalc", dir, join(script), 20);
         EXPECT_EQ(r.status, 0) << c.what;
         const auto sum = e2e::read_lines(dir / "peakcalc.sum");
@@ -230,11 +250,14 @@ struct FailureCase {
 TEST(PeakcalcFrame, FailuresEndWithANonZeroStatusAndOneDiagnostic) {
     const std::vector<FailureCase> cases = {
         {{kMessage, "wna-generic-rock.params", "peakcalc.sum", "n", "twenty", "6.5", "n"},
-         "standard input", "distance that is not a number"},
+         "standard input",
+         "distance that is not a number"},
         {{kMessage, "wna-generic-rock.params", "no-dir/peakcalc.sum", "n", "20", "6.5", "n"},
-         "no-dir/peakcalc.sum", "summary file that cannot be opened"},
+         "no-dir/peakcalc.sum",
+         "summary file that cannot be opened"},
         {{kMessage, "wna-generic-rock.params", "peakcalc.sum", "y", "y", "0.05 401"},
-         "400", "more periods than the list holds"},
+         "400",
+         "more periods than the list holds"},
     };
     for (const auto& c : cases) {
         const fs::path dir = prepared_dir("fail");

@@ -180,8 +180,8 @@ TEST(GetParams, FupFromTheKappaLimitWhenItIsSmaller) {
     p.site_dimin_params.fm = 20.0f;
     p.rv.amp_cutoff = 0.001f;
     p.site_dimin_params.akappa = 0.035f;
-    const double fmax_limit = 20.0 / std::pow(0.001, 0.25);           // 112.47 Hz
-    const double kappa_limit = -std::log(0.001) / (M_PI * 0.035);      // 62.82 Hz
+    const double fmax_limit = 20.0 / std::pow(0.001, 0.25);        // 112.47 Hz
+    const double kappa_limit = -std::log(0.001) / (M_PI * 0.035);  // 62.82 Hz
     ASSERT_LT(kappa_limit, fmax_limit);
     EXPECT_NEAR(korva::fup_from_filters(p), kappa_limit, kappa_limit * kRelTolFup);
 
@@ -205,9 +205,8 @@ const CountCase kCountCases[] = {
 
 TEST(GetParams, CountAboveTheListCapacityIsRefused) {
     for (const auto& c : kCountCases) {
-        const std::string file =
-            variant_of_example(std::string("count-") + std::to_string(c.line_no) + ".params",
-                               c.line_no, c.line);
+        const std::string file = variant_of_example(
+            std::string("count-") + std::to_string(c.line_no) + ".params", c.line_no, c.line);
         korva::ParameterSet p;
         CaptureCout cap;
         try {
