@@ -1,0 +1,42 @@
+// spekstat: wavesynt's simulations with, for every distance and magnitude, the mean
+// Fourier amplitude spectrum of the simulated records set beside the model spectrum (the
+// fstd column file), to check the records against the model.
+#include "fs_td/fs_td.hpp"
+#include "korva/parameter_set.hpp"
+#include "programs/frame/frame.hpp"
+#include "programs/wavesynt/time_domain_steps.hpp"
+#include "textio/console.hpp"
+#include "textio/fatal.hpp"
+#include "textio/layout.hpp"
+
+namespace korva {
+namespace {
+
+struct SpekstatSteps : TimeDomainSteps {
+    // fs_td asks for the fstd column file after the simulations, on the frame's console.
+    void simulate(ParameterSet& p, FrameState& st, float* acc_save, float* vel_save,
+                  float* dis_save) override {
+        fs_td(p, st.con, st.per.data(), st.nper, psv.data(), sd_psv.data(), pga, sd_pga, pgv,
+              sd_pgv, pgd, sd_pgd, arias, sd_arias, st.psv_answer, isim_save, acc_save,
+              vel_save, dis_save, nstart, nstop, npw2, te);
+    }
+
+    // Without te, unlike wavesynt's line.
+    void write_record_layout(ParameterSet& p, FrameState& st) override {
+        const float dt = p.tdsim_params.dt;
+        textio::write(st.summary, "2X,A,I6,F8.5,F6.1", " npw2, dt, total duration = ", npw2, dt,
+                      static_cast<float>(npw2) * dt);
+    }
+};
+
+}  // namespace
+}  // namespace korva
+
+int main() {
+    return textio::run_program([] {
+        korva::ParameterSet p;
+        textio::Console con;
+        korva::SpekstatSteps steps;
+        korva::run_frame(p, korva::time_domain_frame_options("SPEKSTAT"), steps, con);
+    });
+}
