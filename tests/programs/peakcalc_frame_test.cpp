@@ -3,6 +3,7 @@
 // the run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,9 +53,23 @@ void expect_lines(const std::vector<std::string>& got, const std::vector<std::st
 const std::string kMessage = "frame check";
 const std::string kPadTitle(23, ' ');  // the example's title is 47 characters of 70
 
-// One pair without response spectra, then stop.
+// One pair without response spectra (psv n, fup kept), then stop.
 const std::vector<std::string> kOnePair = {
-    kMessage, "wna-generic-rock.params", "peakcalc.sum", "n", "20", "6.5", "n"};
+    kMessage, "wna-generic-rock.params", "peakcalc.sum", "n", "n", "20", "6.5", "n"};
+
+std::size_t index_of(const std::vector<std::string>& lines, const std::string& line,
+                     std::size_t from = 0) {
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i] == line) return i;
+    return lines.size();
+}
+
+std::size_t count_of(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+const std::string kPairSeparator = " *********** NEW R AND M ********** ";
+const std::string kLoopQuestion = " Compute results for another r and M (y/n;cr=quit)? ";
 
 TEST(PeakcalcFrame, SummaryHeaderAndEchoOfTheExampleModel) {
     const fs::path dir = prepared_dir("example");
@@ -67,24 +82,30 @@ TEST(PeakcalcFrame, SummaryHeaderAndEchoOfTheExampleModel) {
     ASSERT_EQ(want.size(), 56u);
     expect_lines(sum, want, "header and echo");
 
-    // Pair header block and timing lines follow the echo. Without the program's
-    // computation the source values are those of the freshly read parameter set.
-    ASSERT_EQ(sum.size(), want.size() + 11);
-    const std::vector<std::string> pair = {
-        "",
-        " *********** NEW R AND M ********** ",
-        " r, amag, kappa =   2.000E+01  6.500E+00  3.500E-02",
-    };
-    for (std::size_t i = 0; i < pair.size(); ++i) EXPECT_EQ(sum[56 + i], pair[i]);
-    EXPECT_EQ(sum[59].substr(0, 15), "   Time Start: ");
-    EXPECT_EQ(sum[59].size(), 26u);
-    EXPECT_EQ(sum[60], "   Column file: ") << "no psv column file in this run";
-    EXPECT_EQ(sum[64], "");
-    EXPECT_EQ(sum[65].substr(0, 14), "   Time Stop: ");
-    EXPECT_EQ(sum[65].size(), 25u);
-    EXPECT_EQ(sum[66].substr(0, 24), "   Elapsed time (sec):  ");
-    EXPECT_EQ(sum[66].size(), 30u);
+    // The pair header block: an empty line, the separator, r, amag and kappa (akappa at
+    // any magnitude here, dkappadmag = 0), the start time and an empty column-file name.
+    const std::size_t k = index_of(sum, kPairSeparator, want.size());
+    ASSERT_LT(k + 6, sum.size());
+    EXPECT_EQ(sum[k - 1], "");
+    EXPECT_EQ(sum[k + 1], " r, amag, kappa =   2.000E+01  6.500E+00  3.500E-02");
+    EXPECT_EQ(sum[k + 2].substr(0, 15), "   Time Start: ");
+    EXPECT_EQ(sum[k + 2].size(), 26u);
+    EXPECT_EQ(sum[k + 3], "   Column file: ") << "no psv column file in this run";
+    EXPECT_EQ(sum[k + 4].substr(0, 10), "   const= ");
+    EXPECT_EQ(sum[k + 5].substr(0, 32), "   amag, stress, fa, fb, durex= ");
+    EXPECT_EQ(sum[k + 6].substr(0, 19), "   am0, am0b_m0fa= ");
 
+    // The timing lines close the pair.
+    ASSERT_GE(sum.size(), 3u);
+    const std::size_t n = sum.size();
+    EXPECT_EQ(sum[n - 3], "");
+    EXPECT_EQ(sum[n - 2].substr(0, 14), "   Time Stop: ");
+    EXPECT_EQ(sum[n - 2].size(), 25u);
+    EXPECT_EQ(sum[n - 1].substr(0, 24), "   Elapsed time (sec):  ");
+    EXPECT_EQ(sum[n - 1].size(), 30u);
+
+    // The console up to the parameter file's trace; then the pair's questions in order,
+    // with the program's own lines between them, and the loop question last.
     const std::vector<std::string> console = {
         "",
         "   ***************** KORVA, Version  2.200 ************************",
@@ -98,11 +119,15 @@ TEST(PeakcalcFrame, SummaryHeaderAndEchoOfTheExampleModel) {
         " 2.8 3.5 0.707 0.55 2",
         " w_fa, w_fb",
         " 1 0",
-        " dist: ",
-        " amag: ",
-        " Compute results for another r and M (y/n;cr=quit)? ",
     };
-    EXPECT_EQ(r.out, console);
+    ASSERT_GT(r.out.size(), console.size());
+    EXPECT_EQ(std::vector<std::string>(r.out.begin(), r.out.begin() + console.size()), console);
+    const std::size_t dist = index_of(r.out, " dist: ", console.size());
+    const std::size_t amag = index_of(r.out, " amag: ", dist);
+    EXPECT_EQ(amag, dist + 1);
+    EXPECT_LT(amag, r.out.size());
+    EXPECT_EQ(r.out.back(), kLoopQuestion);
+    EXPECT_EQ(count_of(r.out, kLoopQuestion), 1u);
 }
 
 TEST(PeakcalcFrame, EchoOfAModelWithNumbersOnSkippedLinesAndRemarks) {
@@ -113,11 +138,9 @@ TEST(PeakcalcFrame, EchoOfAModelWithNumbersOnSkippedLinesAndRemarks) {
     EXPECT_EQ(r.status, 0);
     const auto want = fixture_lines("peakcalc_numbers_header_echo.txt");
     ASSERT_EQ(want.size(), 50u);
-    expect_lines(e2e::read_lines(dir / "peakcalc.sum"), want, "header and echo");
-    // two-corner source: the pair header reports stress
     const auto sum = e2e::read_lines(dir / "peakcalc.sum");
-    ASSERT_GT(sum.size(), 56u);
-    EXPECT_EQ(sum[56].substr(0, 32), "   amag, stress, fa, fb, durex= ");
+    expect_lines(sum, want, "header and echo");
+    EXPECT_EQ(count_of(sum, kPairSeparator), 1u);
 }
 
 TEST(PeakcalcFrame, MissingParameterFileIsAskedForAgain) {
@@ -154,28 +177,39 @@ TEST(PeakcalcFrame, EmptyParameterFileAnswerEndsWithoutASummaryFile) {
 // normally; anywhere else it is an error with one line on standard error. Lines written
 // to the summary file before the end are kept.
 TEST(PeakcalcFrame, EndOfInputAtEveryPromptEndsTheRun) {
-    const std::vector<std::string> script = {kMessage,
-                                             "wna-generic-rock.params",
-                                             "peakcalc.sum",
-                                             "y",
-                                             "n",
-                                             "n",
-                                             "0.05 0.1 10 5",
-                                             "20",
-                                             "6.5",
-                                             " n",
-                                             "30",
-                                             "7",
-                                             "n"};
-    // status after the first k answers: at the message, parameter file, summary, psv,
-    // individual, standard, range, dist, amag, loop, dist, amag, loop
-    const bool normal_end[] = {false, true,  false, false, false, false, false,
-                               false, false, true,  false, false, true};
-    for (std::size_t k = 0; k < script.size(); ++k) {
+    struct Answer {
+        std::string text;
+        bool normal_end;  // the end of input at this question ends the run normally
+    };
+    const std::vector<Answer> script = {
+        {kMessage, false},
+        {"wna-generic-rock.params", true},
+        {"peakcalc.sum", false},
+        {"y", false},              // psv
+        {"n", false},              // individual periods
+        {"n", false},              // standard set
+        {"0.05 0.1 10 5", false},  // damping and range
+        {"n", false},              // fup override
+        {"20", false},             // dist
+        {"6.5", false},            // amag
+        {"m65r20.col", false},     // psv column file
+        {"n", false},              // peak-motion column file
+        {" n", true},              // loop: a blank before n goes on
+        {"30", false},
+        {"7", false},
+        {"m7r30.col", false},
+        {"n", false},
+        {"n", true},
+    };
+    const std::size_t kHeaderAnswers = 3;  // summary header written after these
+    const std::size_t kEchoAnswers = 7;    // parameter echo written after these
+    for (std::size_t k = 0; k <= script.size(); ++k) {
         const fs::path dir = prepared_dir("eof");
-        const std::vector<std::string> part(script.begin(), script.begin() + k);
-        const auto r = e2e::run_program("peakcalc", dir, join(part), 20);
-        if (normal_end[k]) {
+        std::string input;
+        for (std::size_t i = 0; i < k; ++i) input += script[i].text + "\n";
+        const auto r = e2e::run_program("peakcalc", dir, input, 20);
+        const bool normal = k == script.size() || script[k].normal_end;
+        if (normal) {
             EXPECT_EQ(r.status, 0) << "end of input after " << k << " answers";
             EXPECT_TRUE(r.err.empty()) << k;
         } else {
@@ -185,20 +219,14 @@ TEST(PeakcalcFrame, EndOfInputAtEveryPromptEndsTheRun) {
             EXPECT_NE(r.err[0].find("end of input"), std::string::npos) << r.err[0];
         }
         const auto sum = e2e::read_lines(dir / "peakcalc.sum");
-        if (k >= 3) {
+        if (k >= kHeaderAnswers) {
             EXPECT_GE(sum.size(), 9u) << "header kept, " << k << " answers";
         }
-        if (k >= 7) {
+        if (k >= kEchoAnswers) {
             EXPECT_GE(sum.size(), 56u) << "echo kept, " << k << " answers";
         }
-        const std::size_t pairs = std::count_if(sum.begin(), sum.end(), [](const std::string& l) {
-            return l.find("NEW R AND M") != std::string::npos;
-        });
-        EXPECT_EQ(pairs, k >= 12 ? 2u : k >= 9 ? 1u : 0u) << k;
+        EXPECT_EQ(count_of(sum, kPairSeparator), k >= 17 ? 2u : k >= 12 ? 1u : 0u) << k;
     }
-    const fs::path dir = prepared_dir("eof");
-    const auto r = e2e::run_program("peakcalc", dir, join(script), 20);
-    EXPECT_EQ(r.status, 0);
 }
 
 struct LoopCase {
@@ -221,9 +249,11 @@ const LoopCase kLoopCases[] = {
 TEST(PeakcalcFrame, LoopAnswers) {
     for (const auto& c : kLoopCases) {
         const fs::path dir = prepared_dir("loop");
+        // psv n, fup kept, pair 1, the answer, pair 2, stop
         const std::vector<std::string> script = {kMessage,
                                                  "wna-generic-rock.params",
                                                  "peakcalc.sum",
+                                                 "n",
                                                  "n",
                                                  "20",
                                                  "6.5",
@@ -234,10 +264,7 @@ TEST(PeakcalcFrame, LoopAnswers) {
         const auto r = e2e::run_program("peakcalc", dir, join(script), 20);
         EXPECT_EQ(r.status, 0) << c.what;
         const auto sum = e2e::read_lines(dir / "peakcalc.sum");
-        const std::size_t pairs = std::count_if(sum.begin(), sum.end(), [](const std::string& l) {
-            return l == " *********** NEW R AND M ********** ";
-        });
-        EXPECT_EQ(pairs, c.pairs) << c.what;
+        EXPECT_EQ(count_of(sum, kPairSeparator), c.pairs) << c.what;
     }
 }
 
@@ -249,10 +276,10 @@ struct FailureCase {
 
 TEST(PeakcalcFrame, FailuresEndWithANonZeroStatusAndOneDiagnostic) {
     const std::vector<FailureCase> cases = {
-        {{kMessage, "wna-generic-rock.params", "peakcalc.sum", "n", "twenty", "6.5", "n"},
+        {{kMessage, "wna-generic-rock.params", "peakcalc.sum", "n", "n", "twenty", "6.5", "n"},
          "standard input",
          "distance that is not a number"},
-        {{kMessage, "wna-generic-rock.params", "no-dir/peakcalc.sum", "n", "20", "6.5", "n"},
+        {{kMessage, "wna-generic-rock.params", "no-dir/peakcalc.sum", "n", "n", "20", "6.5", "n"},
          "no-dir/peakcalc.sum",
          "summary file that cannot be opened"},
         {{kMessage, "wna-generic-rock.params", "peakcalc.sum", "y", "y", "0.05 401"},
