@@ -381,4 +381,69 @@ TEST(Gridsynt, FailuresEndTheRun) {
     EXPECT_FALSE(fs::exists(dir / "n.col"));
 }
 
+// The line of a case holds wavesynt's means for the same pair, damping and period: both
+// restart the random stream from the seed for every pair, so they simulate the same
+// records. wavesynt runs two pairs with the one period 0.2 s (a range of one period, so
+// that its peak-motion column file is offered); its response-spectrum column file holds
+// psa and its peak-motion column file pga and pgv in the same E10.3 fields as gridsynt's
+// column file, so these agree to the last printed digit. Arias intensity is printed to
+// three digits (E10.2) in wavesynt's summary.
+TEST(Gridsynt, SameMeansAsWavesynt) {
+    if (!fs::exists(fs::path(KORVA_BIN_DIR) / "wavesynt")) GTEST_SKIP() << "wavesynt is not built";
+    const fs::path dir = run_dir("gridsynt_wavesynt");
+    std::string ctl = control_head("gridsynt_fast.params", " ab");
+    struct Pair {
+        const char* r;
+        const char* amag;
+    };
+    const std::vector<Pair> pairs = {{"20", "6.5"}, {"50", "5.0"}};
+    for (const Pair& p : pairs)
+        for (const char* perosc : {"0.2", "0.0", "-1.0"})
+            ctl += std::string(" 0.05 ") + perosc + " " + p.amag + " " + p.r + "\n";
+    write_file(dir / "g.ctl", ctl);
+    ASSERT_EQ(run_program("gridsynt", dir, "g.ctl\n").status, 0);
+    const Lines c = read_lines(dir / "g.col");
+    ASSERT_EQ(c.size(), 1 + 3 * pairs.size());
+
+    // wavesynt: no message, the parameter file, the summary file, response spectra at a
+    // range of one period (damping 0.05, 0.2 s to 0.2 s), then per pair the distance, the
+    // magnitude, the two column files and no saved series.
+    std::string input = "\ngridsynt_fast.params\nw.sum\ny\nn\nn\n0.05 0.2 0.2 1\n";
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const std::string n = std::to_string(k + 1);
+        input += std::string(pairs[k].r) + "\n" + pairs[k].amag + "\nrs" + n + ".col\ny\npm" + n +
+                 ".col\nn\n" + (k + 1 < pairs.size() ? "y\n" : "n\n");
+    }
+    const auto w = run_program("wavesynt", dir, input);
+    ASSERT_EQ(w.status, 0) << (w.err.empty() ? "" : w.err[0]);
+
+    const Lines ws = read_lines(dir / "w.sum");
+    std::vector<double> w_arias;
+    for (std::size_t i = 0; i + 1 < ws.size(); ++i)
+        if (ws[i].find("Arias intensity(cm/s)") != std::string::npos) w_arias.push_back(num(ws[i + 1]));
+    ASSERT_EQ(w_arias.size(), pairs.size());
+
+    constexpr double kRelTolAriasPrint = 6e-3;  // E10.2 against E10.3: half a unit in 1.00 and in 1.000
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const std::string n = std::to_string(k + 1);
+        const Lines rs = read_lines(dir / ("rs" + n + ".col"));
+        const Lines pm = read_lines(dir / ("pm" + n + ".col"));
+        ASSERT_EQ(rs.size(), 2u);
+        ASSERT_EQ(pm.size(), 3u);
+        // rs: 1X,F6.3,1X,F8.3,1P,T19,E10.3,T32,E10.3,T45,E10.3,T62,E10.3 (psa at T45);
+        // pm: 3(0P,1X,F7.3,1P,3(1X,E10.3)): pgv in columns 62-71, pga in 114-123
+        const std::string w_psa = rs[1].substr(44, 10);
+        const std::string w_pgv = pm[1].substr(61, 10);
+        const std::string w_pga = pm[1].substr(113, 10);
+        const CaseLine psa = split_case(c[1 + 3 * k]);
+        const CaseLine pga = split_case(c[2 + 3 * k]);
+        const CaseLine pgv = split_case(c[3 + 3 * k]);
+        EXPECT_EQ(psa.psa_cgs, w_psa) << "pair " << n;
+        EXPECT_EQ(pga.psa_cgs, w_pga) << "pair " << n;
+        EXPECT_EQ(pgv.psa_cgs, w_pgv) << "pair " << n;
+        for (const CaseLine* l : {&psa, &pga, &pgv})
+            EXPECT_NEAR(num(l->arias), w_arias[k], kRelTolAriasPrint * w_arias[k]) << "pair " << n;
+    }
+}
+
 }  // namespace
