@@ -29,7 +29,7 @@ function(korva_test name)
   target_compile_definitions(test_${name} PRIVATE
     KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KORVA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-    KORVA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+    KORVA_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${name}/fixtures")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
