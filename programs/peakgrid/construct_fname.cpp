@@ -26,7 +26,7 @@ void construct_fname(const std::string& stem, float period, std::string& fname) 
     fname = "________.tbl";
     std::string code;
     if (!period_code(period, code))
-        throw textio::Fatal("period " + textio::format("1P,E12.5", period) +
+        throw textio::Fatal("period" + textio::free_format(period) +
                             " s has no table-file code (periods from 9.995 s to below 10 s "
                             "and from 99.95 s up are not supported)");
     std::string s = stem;

@@ -127,8 +127,12 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
         amp_zel = zelv1v2f(period, g.v1, g.v2);
         const char* kind = nullptr;
         switch (g.i_type_rs) {
-            case 0: kind = " log Sd(cm), T, damp = "; break;
-            case 1: kind = " log psv(cm/s), T, damp = "; break;
+            case 0:
+                kind = " log Sd(cm), T, damp = ";
+                break;
+            case 1:
+                kind = " log psv(cm/s), T, damp = ";
+                break;
             case 2:
                 if (g.g_units == 0) {
                     kind = " log psa(cm/s/s), T, damp = ";
@@ -138,8 +142,8 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
                 }
                 break;
             default:
-                textio::write(con, "A,I3,A", " QUITTING!!! Illegal value of i_type_rs (=",
-                              g.i_type_rs, ")");
+                textio::write(con, "A,I3,A",
+                              " QUITTING!!! Illegal value of i_type_rs (=", g.i_type_rs, ")");
                 throw textio::Fatal("");
         }
         textio::write(table, "A,F8.4,1X,F5.2", kind, period, p.rs.damp);
@@ -227,8 +231,8 @@ void peakgrid(ParameterSet& p, textio::Console& con) {
         refuse(ctl, "ndist = " + std::to_string(g.ndist) +
                         " is below 2 (the distances are log-spaced from rlow to rhigh)");
     if (!(g.rlow > 0.0f) || !(g.rhigh > 0.0f))
-        refuse(ctl, "rlow = " + textio::format("1P,E10.3", g.rlow) + " and rhigh = " +
-                        textio::format("1P,E10.3", g.rhigh) +
+        refuse(ctl, "rlow =" + textio::free_format(g.rlow) +
+                        " and rhigh =" + textio::free_format(g.rhigh) +
                         " km must both be positive (the tables hold log10 distances)");
     g.dlogr = std::log10(g.rhigh / g.rlow) / static_cast<float>(g.ndist - 1);
 
@@ -264,7 +268,7 @@ void peakgrid(ParameterSet& p, textio::Console& con) {
         ctl.read(period);
         std::string code;
         if (!period_code(period, code))
-            refuse(ctl, "period " + textio::format("1P,E12.5", period) +
+            refuse(ctl, "period" + textio::free_format(period) +
                             " s has no table-file code (periods from 9.995 s to below 10 s "
                             "and from 99.95 s up are not supported)");
         g.periods.push_back(period);

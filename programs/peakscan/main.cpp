@@ -81,8 +81,9 @@ bool read_case(textio::FreeReader& ctl, ParameterSet& p) {
 void write_stop_lines(ParameterSet& p, std::ostream& summary, const std::string& t_start) {
     std::string t_stop(11, ' ');
     get_time(t_stop, 11);
-    textio::write(summary, "A,1P,4(1X,E10.3),A", " perosc, amag, r, kappa, Time Stop: ",
-                  p.rs.perosc, p.magdist.amag, p.magdist.r, kappa_f(p, p.magdist.amag), t_stop);
+    textio::write(summary, "A,1P,4(1X,E10.3),A",
+                  " perosc, amag, r, kappa, Time Stop: ", p.rs.perosc, p.magdist.amag, p.magdist.r,
+                  kappa_f(p, p.magdist.amag), t_stop);
     float elapsed = 0.0f;
     time_diff(t_start, t_stop, elapsed);
     textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
@@ -106,7 +107,8 @@ void peakscan(ParameterSet& p, textio::Console& con) {
     text_line();
     const std::string f_column = trimmed(text_line());
     text_line();
-    const std::string stem = trimmed(text_line().substr(1, 4));  // the first character is never part of it
+    const std::string stem =
+        trimmed(text_line().substr(1, 4));  // the first character is never part of it
 
     std::ofstream summary = open_output(f_summary, "summary file");
     banner(summary);
@@ -170,7 +172,8 @@ void peakscan(ParameterSet& p, textio::Console& con) {
         }
         const float value_g = perosc < 0.0f ? value : value * kGPerGal;
 
-        textio::write(column, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3",
+        textio::write(column,
+                      "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3",
                       indx, p.rs.damp, perosc, p.magdist.amag, p.magdist.r, value, value_g, arias);
     }
 

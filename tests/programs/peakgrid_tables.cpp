@@ -53,11 +53,12 @@ struct GridCtl {
 
 std::string control_text(const GridCtl& c) {
     std::ostringstream s;
-    s << "Test grid\n" << c.summary << "\n!line 3\n!line 4\n!parameter file:\n"
-      << "wna-generic-rock.params\n!stem:\n" << c.stem << "\n!V1, V2:\n " << c.v1 << ' ' << c.v2
-      << "\n!maglow, dmag, nmag:\n " << c.maglow << ' ' << c.dmag << ' ' << c.nmag
-      << "\n!rlow, rhigh, ndist:\n " << c.rlow << ' ' << c.rhigh << ' ' << c.ndist
-      << "\n!g units:\n " << c.g_units << "\n!i_type_rs:\n " << c.i_type_rs
+    s << "Test grid\n"
+      << c.summary << "\n!line 3\n!line 4\n!parameter file:\n"
+      << "wna-generic-rock.params\n!stem:\n"
+      << c.stem << "\n!V1, V2:\n " << c.v1 << ' ' << c.v2 << "\n!maglow, dmag, nmag:\n " << c.maglow
+      << ' ' << c.dmag << ' ' << c.nmag << "\n!rlow, rhigh, ndist:\n " << c.rlow << ' ' << c.rhigh
+      << ' ' << c.ndist << "\n!g units:\n " << c.g_units << "\n!i_type_rs:\n " << c.i_type_rs
       << "\n!damp, nper:\n " << c.damp << ' '
       << (c.nper < 0 ? static_cast<int>(c.periods.size()) : c.nper) << "\n!periods:\n";
     for (const auto& per : c.periods) s << ' ' << per << '\n';
@@ -165,7 +166,8 @@ void expect_table(const fs::path& file, const std::string& kind_line, const Grid
     EXPECT_EQ(lines[5], header_values[0]);
     EXPECT_EQ(lines[6], " rlow, rhigh, dlogr, ndist:");
     EXPECT_EQ(lines[7], header_values[1]);
-    for (std::size_t k = 0; k < grid.size(); ++k) EXPECT_EQ(lines[8 + k], grid[k]) << "line " << 9 + k;
+    for (std::size_t k = 0; k < grid.size(); ++k)
+        EXPECT_EQ(lines[8 + k], grid[k]) << "line " << 9 + k;
 }
 
 std::vector<std::string> tbl_files(const fs::path& dir) {
@@ -185,9 +187,9 @@ TEST(PeakgridTables, PeriodListWithGUnitsGivesFiveNamedTables) {
     const auto run = e2e::run_program("peakgrid", dir, "peakgrid_gr.ctl\n");
     ASSERT_EQ(run.status, 0) << run.out_text;
 
-    EXPECT_EQ(tbl_files(dir), (std::vector<std::string>{"gr__0p10.tbl", "gr__10p0.tbl",
-                                                         "gr__1p00.tbl", "gr___pga.tbl",
-                                                         "gr___pgv.tbl"}));
+    EXPECT_EQ(tbl_files(dir),
+              (std::vector<std::string>{"gr__0p10.tbl", "gr__10p0.tbl", "gr__1p00.tbl",
+                                        "gr___pga.tbl", "gr___pgv.tbl"}));
     GridCtl c;
     c.g_units = 1;
     const std::vector<std::string> header = {"    5.00  7.00  1.00   3",
@@ -201,7 +203,10 @@ TEST(PeakgridTables, PeriodListWithGUnitsGivesFiveNamedTables) {
     // Summary: control-file echo, parameter echo, fup, then one block per table.
     const auto sum = e2e::read_lines(dir / "peakgrid_gr.sum");
     ASSERT_GT(sum.size(), 30u);
-    const auto pad80 = [](std::string s) { s.resize(80, ' '); return s; };
+    const auto pad80 = [](std::string s) {
+        s.resize(80, ' ');
+        return s;
+    };
     const std::vector<std::string> head = {
         "",
         "   ***************** KORVA, Version  2.200 ************************",
@@ -242,16 +247,21 @@ TEST(PeakgridTables, PeriodListWithGUnitsGivesFiveNamedTables) {
     };
     ASSERT_EQ(tail.size(), tail_head.size() + 5 * 5);
     for (std::size_t k = 0; k < tail_head.size(); ++k) EXPECT_EQ(tail[k], tail_head[k]);
-    const std::vector<std::pair<std::string, std::string>> blocks = {
-        {"gr___pgv.tbl", "  -1.000"}, {"gr___pga.tbl", "   0.000"}, {"gr__0p10.tbl", "   0.100"},
-        {"gr__1p00.tbl", "   1.000"}, {"gr__10p0.tbl", "  10.000"}};
+    const std::vector<std::pair<std::string, std::string>> blocks = {{"gr___pgv.tbl", "  -1.000"},
+                                                                     {"gr___pga.tbl", "   0.000"},
+                                                                     {"gr__0p10.tbl", "   0.100"},
+                                                                     {"gr__1p00.tbl", "   1.000"},
+                                                                     {"gr__10p0.tbl", "  10.000"}};
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const std::size_t k = tail_head.size() + 5 * b;
         EXPECT_EQ(tail[k], "");
         EXPECT_EQ(tail[k + 1], " Writing results into table  " + blocks[b].first);
-        EXPECT_EQ(tail[k + 2], " Perosc, V1, V2, AmpZEL: " + blocks[b].second + "    0.0   0.0  1.000E+00");
-        EXPECT_TRUE(std::regex_match(tail[k + 3], std::regex(R"( Time Stop: \d\d:\d\d:\d\d\.\d\d)")));
-        EXPECT_TRUE(std::regex_match(tail[k + 4], std::regex(R"( Elapsed time \(sec\): +\d\.\d{3}E[+-]\d\d)")))
+        EXPECT_EQ(tail[k + 2],
+                  " Perosc, V1, V2, AmpZEL: " + blocks[b].second + "    0.0   0.0  1.000E+00");
+        EXPECT_TRUE(
+            std::regex_match(tail[k + 3], std::regex(R"( Time Stop: \d\d:\d\d:\d\d\.\d\d)")));
+        EXPECT_TRUE(std::regex_match(tail[k + 4],
+                                     std::regex(R"( Elapsed time \(sec\): +\d\.\d{3}E[+-]\d\d)")))
             << tail[k + 4];
     }
 
@@ -262,7 +272,8 @@ TEST(PeakgridTables, PeriodListWithGUnitsGivesFiveNamedTables) {
     for (const auto& l : run.out)
         if (l.rfind("+ Patience!", 0) == 0) progress.push_back(l);
     ASSERT_EQ(progress.size(), 5u * 9u);
-    EXPECT_EQ(progress.front(), "+ Patience! Computing pgv for perosc, r, m =   -1.00   10.0  5.00");
+    EXPECT_EQ(progress.front(),
+              "+ Patience! Computing pgv for perosc, r, m =   -1.00   10.0  5.00");
     EXPECT_EQ(progress[9], "+ Patience! Computing pga for perosc, r, m =    0.00   10.0  5.00");
     EXPECT_EQ(progress[18 + 5], "+ Patience! Computing rs for perosc, r, m =    0.10   31.6  7.00");
     EXPECT_EQ(progress.back(), "+ Patience! Computing rs for perosc, r, m =   10.00  100.0  7.00");
@@ -280,7 +291,7 @@ TEST(PeakgridTables, KindsSiteFactorAndGridShapes) {
         const char* name;
         int i_type_rs;
         int nmag;
-        const char* kind;   // kind line of the 0.5 s table
+        const char* kind;  // kind line of the 0.5 s table
         const char* mag_header;
     };
     const Case cases[] = {
@@ -302,8 +313,8 @@ TEST(PeakgridTables, KindsSiteFactorAndGridShapes) {
         const fs::path dir = prepare(std::string("peakgrid_kind_") + k.name, control_text(c));
         const auto run = e2e::run_program("peakgrid", dir, "\n");
         ASSERT_EQ(run.status, 0) << run.out_text;
-        EXPECT_EQ(tbl_files(dir), (std::vector<std::string>{"site0p50.tbl", "site_pga.tbl",
-                                                             "site_pgv.tbl"}));
+        EXPECT_EQ(tbl_files(dir),
+                  (std::vector<std::string>{"site0p50.tbl", "site_pga.tbl", "site_pgv.tbl"}));
         const std::vector<std::string> header = {k.mag_header, "     10.0  100.0    1.0   2"};
         expect_table(dir / "site_pgv.tbl", " log pgv(cm/s)", c, -2.0f, header);
         expect_table(dir / "site_pga.tbl", " log pga(cm/s/s)", c, 0.0f, header);
@@ -314,9 +325,9 @@ TEST(PeakgridTables, KindsSiteFactorAndGridShapes) {
             return " Perosc, V1, V2, AmpZEL:  " + textio::format("F7.3", per) + "    0.8   0.3 " +
                    textio::format("1P,E10.3", amp);
         };
-        for (const auto& [per, amp] : {std::pair{-2.0f, 1.0f},
-                                       std::pair{0.0f, korva::zelv1v2f(0.0f, 0.76f, 0.31f)},
-                                       std::pair{0.5f, korva::zelv1v2f(0.5f, 0.76f, 0.31f)}})
+        for (const auto& [per, amp] :
+             {std::pair{-2.0f, 1.0f}, std::pair{0.0f, korva::zelv1v2f(0.0f, 0.76f, 0.31f)},
+              std::pair{0.5f, korva::zelv1v2f(0.5f, 0.76f, 0.31f)}})
             EXPECT_NE(std::find(sum.begin(), sum.end(), amp_line(per, amp)), sum.end())
                 << amp_line(per, amp);
     }
@@ -368,8 +379,8 @@ TEST(PeakgridTables, GridsOutsideTheTablesAreRefusedBeforeAnyTable) {
         {"nmag31", 31, 3, 10.0f, nullptr, "line 12: nmag = 31 is outside 1 to 30"},
         {"ndist1", 3, 1, 10.0f, nullptr, "line 14: ndist = 1 is below 2"},
         {"rlow0", 3, 3, 0.0f, nullptr, "line 14: rlow ="},
-        {"per9996", 3, 3, 10.0f, "9.996", "line 24: period  9.99600E+00 s has no table-file code"},
-        {"per100", 3, 3, 10.0f, "100", "line 24: period  1.00000E+02 s has no table-file code"},
+        {"per9996", 3, 3, 10.0f, "9.996", "line 24: period 9.996 s has no table-file code"},
+        {"per100", 3, 3, 10.0f, "100", "line 24: period 100 s has no table-file code"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -448,7 +459,8 @@ TEST(PeakgridTables, FullGridRunTime) {
     const fs::path dir = prepare("peakgrid_time", control_text(c));
     const auto t0 = std::chrono::steady_clock::now();
     const auto run = e2e::run_program("peakgrid", dir, "\n", 120);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(tbl_files(dir).size(), 10u);
     for (const auto& f : tbl_files(dir)) EXPECT_EQ(e2e::read_lines(dir / f).size(), 9u + 20u) << f;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,14 @@ std::string expected_column_line(int indx, const Case& c) {
     const float value_g = c.perosc < 0.0f ? value : value * 0.0010193679f;  // 1/981 g per cm/s^2
     const auto e = [](float v) { return textio::format("1P,E10.3", v); };
     return " " + textio::format("I4", indx) + " " + textio::format("F5.3", c.damp) + " " +
-           textio::format("F6.3", c.perosc) + "  " + textio::format("F5.2", c.amag) + " " +
-           e(c.r) + "    " + e(value) + " " + e(value_g) + "       " + e(arias);
+           textio::format("F6.3", c.perosc) + "  " + textio::format("F5.2", c.amag) + " " + e(c.r) +
+           "    " + e(value) + " " + e(value_g) + "       " + e(arias);
 }
 
 std::string control_text(const std::string& stem_line, const std::string& cases) {
     return "!Title:\nScan test\n!parameter file:\nwna-generic-rock.params\n!summary file:\n"
-           "scan.sum\n!column file:\nscan.col\n!stem:\n" + stem_line + "\n!damp, per, M, R:\n" + cases;
+           "scan.sum\n!column file:\nscan.col\n!stem:\n" +
+           stem_line + "\n!damp, per, M, R:\n" + cases;
 }
 
 fs::path prepare(const std::string& name, const std::string& ctl_text,
@@ -102,9 +104,11 @@ TEST(PeakscanCases, ColumnSummaryAndConsoleOfFourCases) {
                                      {0.02f, 1.0f, 7.0f, 50.0f}};
     const auto col = e2e::read_lines(dir / "peakscan_cases.col");
     ASSERT_EQ(col.size(), 1 + cases.size());
-    EXPECT_EQ(col[0], " indx  damp T:ab   M:ab       R:ab   psa(cgs):ab   psa(g)ab    Arias(cgs):ab");
+    EXPECT_EQ(col[0],
+              " indx  damp T:ab   M:ab       R:ab   psa(cgs):ab   psa(g)ab    Arias(cgs):ab");
     for (std::size_t k = 0; k < cases.size(); ++k)
-        EXPECT_EQ(col[k + 1], expected_column_line(static_cast<int>(k + 1), cases[k])) << "case " << k + 1;
+        EXPECT_EQ(col[k + 1], expected_column_line(static_cast<int>(k + 1), cases[k]))
+            << "case " << k + 1;
     // pgv in both value columns; the Arias intensity depends on the pair only.
     EXPECT_EQ(col[1].substr(40, 10), col[1].substr(51, 10));
     EXPECT_EQ(col[1].substr(68), col[2].substr(68));
@@ -113,7 +117,10 @@ TEST(PeakscanCases, ColumnSummaryAndConsoleOfFourCases) {
     const auto sum = e2e::read_lines(dir / "peakscan_cases.sum");
     std::string title = "Cases of the generic rock model";
     title.resize(80, ' ');
-    const std::vector<std::string> head = {"", kBanner, "", title,
+    const std::vector<std::string> head = {"",
+                                           kBanner,
+                                           "",
+                                           title,
                                            " summary file: peakscan_cases.sum",
                                            " parameter file: wna-generic-rock.params",
                                            " control file: peakscan_cases.ctl",
@@ -130,11 +137,16 @@ TEST(PeakscanCases, ColumnSummaryAndConsoleOfFourCases) {
     const std::string start = " Time Start: " + kTime;
     const std::string elapsed = R"( Elapsed time \(sec\): +\d\.\d{3}E[+-]\d\d)";
     const std::vector<std::string> tail_patterns = {
-        start, stop_line(R"( -1\.000E\+00  6\.000E\+00  2\.000E\+01  3\.500E-02)"), elapsed,
-        start, stop_line(R"(  0\.000E\+00  6\.000E\+00  2\.000E\+01  3\.500E-02)"), elapsed,
+        start,
+        stop_line(R"( -1\.000E\+00  6\.000E\+00  2\.000E\+01  3\.500E-02)"),
+        elapsed,
+        start,
+        stop_line(R"(  0\.000E\+00  6\.000E\+00  2\.000E\+01  3\.500E-02)"),
+        elapsed,
         start,
         start,
-        stop_line(R"(  1\.000E\+00  7\.000E\+00  5\.000E\+01  3\.500E-02)"), elapsed};
+        stop_line(R"(  1\.000E\+00  7\.000E\+00  5\.000E\+01  3\.500E-02)"),
+        elapsed};
     ASSERT_EQ(tail.size(), tail_patterns.size());
     for (std::size_t k = 0; k < tail.size(); ++k)
         EXPECT_TRUE(std::regex_match(tail[k], std::regex(tail_patterns[k]))) << tail[k];
@@ -150,8 +162,9 @@ TEST(PeakscanCases, ColumnSummaryAndConsoleOfFourCases) {
         "", "+ Patience! Computing psa for perosc, r, m =   0.20   20.0  6.00",
         "", "+ Patience! Computing psa for perosc, r, m =   1.00   50.0  7.00"};
     ASSERT_GE(run.out.size(), progress.size());
-    EXPECT_EQ(std::vector<std::string>(run.out.end() - static_cast<long>(progress.size()), run.out.end()),
-              progress);
+    EXPECT_EQ(
+        std::vector<std::string>(run.out.end() - static_cast<long>(progress.size()), run.out.end()),
+        progress);
 }
 
 // A control file without case lines ends normally with complete files: the column
@@ -163,9 +176,10 @@ TEST(PeakscanCases, NoCaseLines) {
         const fs::path dir = prepare("peakscan_nocase", control_text("Xabcdef", cases));
         const auto run = e2e::run_program("peakscan", dir, "\n");
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(e2e::read_lines(dir / "scan.col"),
-                  std::vector<std::string>{
-                      " indx  damp T:abcd M:abcd     R:abcd psa(cgs):abcd psa(g)abcd  Arias(cgs):abcd"});
+        EXPECT_EQ(
+            e2e::read_lines(dir / "scan.col"),
+            std::vector<std::string>{
+                " indx  damp T:abcd M:abcd     R:abcd psa(cgs):abcd psa(g)abcd  Arias(cgs):abcd"});
         const auto sum = e2e::read_lines(dir / "scan.sum");
         ASSERT_FALSE(sum.empty());
         EXPECT_EQ(sum.back(), " fup calculated in driver =  6.282E+01");
@@ -181,8 +195,9 @@ TEST(PeakscanCases, NoCaseLines) {
 TEST(PeakscanCases, BlankAndUnreadableCaseLines) {
     const Case first{0.05f, 0.0f, 5.5f, 15.0f};
     const Case second{0.05f, 0.5f, 6.5f, 80.0f};
-    auto dir = prepare("peakscan_blank",
-                       control_text(" s", "0.05 0.0 5.5 15.0\n\n  \n0.05, 0.5, 6.5, 80.0 ! remark\n\n"));
+    auto dir =
+        prepare("peakscan_blank",
+                control_text(" s", "0.05 0.0 5.5 15.0\n\n  \n0.05, 0.5, 6.5, 80.0 ! remark\n\n"));
     auto run = e2e::run_program("peakscan", dir, "\n");
     EXPECT_EQ(run.status, 0) << run.out_text;
     EXPECT_EQ(e2e::read_lines(dir / "scan.col"),
@@ -190,7 +205,8 @@ TEST(PeakscanCases, BlankAndUnreadableCaseLines) {
                   " indx  damp T:s    M:s        R:s    psa(cgs):s    psa(g)s     Arias(cgs):s",
                   expected_column_line(1, first), expected_column_line(2, second)}));
 
-    dir = prepare("peakscan_unreadable", control_text(" s", "0.05 0.0 5.5 15.0\n0.05 0.5 six 80\n"));
+    dir =
+        prepare("peakscan_unreadable", control_text(" s", "0.05 0.0 5.5 15.0\n0.05 0.5 six 80\n"));
     run = e2e::run_program("peakscan", dir, "\n");
     EXPECT_NE(run.status, 0);
     ASSERT_EQ(run.err.size(), 1u);
@@ -198,6 +214,50 @@ TEST(PeakscanCases, BlankAndUnreadableCaseLines) {
     const auto col = e2e::read_lines(dir / "scan.col");
     ASSERT_EQ(col.size(), 2u);
     EXPECT_EQ(col[1], expected_column_line(1, first));
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string w; in >> w;) f.push_back(w);
+    return f;
+}
+
+// peakscan's pgv, pga and psa for a pair equal peakcalc's for the same pair, periods and
+// damping: peakcalc's peak-motion column file holds pgv and pga in E10.3, its response-
+// spectrum column file psa in E10.3, the same fields as peakscan's column file.
+TEST(PeakscanCases, SameValuesAsPeakcalc) {
+    if (!fs::exists(fs::path(KORVA_BIN_DIR) / "peakcalc")) GTEST_SKIP() << "peakcalc is not built";
+    const fs::path dir =
+        prepare("peakscan_vs_peakcalc",
+                control_text(" s", "0.05 -1 6 20\n0.05 0 6 20\n0.05 0.2 6 20\n0.05 1 6 20\n"));
+    // Response spectra over the range 0.2 to 1 s in two periods, fup kept, r = 20, M = 6.
+    const auto calc = e2e::run_program("peakcalc", dir,
+                                       "check\nwna-generic-rock.params\npc.sum\ny\nn\nn\n0.05 0.2 "
+                                       "1.0 2\nn\n20\n6\npc.col\ny\npm.col\nn\n");
+    ASSERT_EQ(calc.status, 0) << calc.out_text;
+    const auto rs = e2e::read_lines(dir / "pc.col");
+    const auto pm = e2e::read_lines(dir / "pm.col");
+    ASSERT_EQ(rs.size(), 3u);
+    ASSERT_EQ(pm.size(), 3u);
+    const auto pm1 = fields(pm[1]);
+    const auto rs1 = fields(rs[1]);
+    const auto rs2 = fields(rs[2]);
+    ASSERT_EQ(pm1.size(), 12u);
+    ASSERT_EQ(rs1.size(), 7u);
+    ASSERT_EQ(rs2.size(), 7u);
+    EXPECT_EQ(rs1[0], "0.2000");
+    EXPECT_EQ(rs2[0], "1.0000");
+
+    const auto scan = e2e::run_program("peakscan", dir, "\n");
+    ASSERT_EQ(scan.status, 0) << scan.out_text;
+    const auto col = e2e::read_lines(dir / "scan.col");
+    ASSERT_EQ(col.size(), 5u);
+    const auto value = [&](std::size_t k) { return fields(col[k])[5]; };
+    EXPECT_EQ(value(1), pm1[6]);   // pgv
+    EXPECT_EQ(value(2), pm1[11]);  // pga
+    EXPECT_EQ(value(3), rs1[4]);   // psa at 0.2 s
+    EXPECT_EQ(value(4), rs2[4]);   // psa at 1 s
 }
 
 // The control-file prompt: an empty answer takes peakscan.ctl; a missing file gives the
