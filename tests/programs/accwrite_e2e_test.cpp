@@ -40,8 +40,11 @@ using e2e::run_program;
 // A sample printed as d.dddd E±e is within half a unit of its fourth decimal of the
 // 32-bit value, that is within 5e-5 of the value relative to its decade.
 constexpr double kRelTolPrinted = 5.0e-5 * (1.0 + 1.0e-6);
-// rheader(2) .. (32) are printed E15.7: seven significant digits of a 32-bit value.
-constexpr double kRelTolHeader = 5.0e-7 * (1.0 + 1.0e-3);
+// rheader(2) .. (32) are printed E15.7: seven significant digits (5e-7) of a 32-bit value
+// that smcwrite formed in single precision (the times dt*(i-1): 6e-8 more).
+constexpr double kRelTolHeader = 6.0e-7;
+// The peak of text line 7 is printed 1P,E9.3E1: three decimals.
+constexpr double kRelTolPeak = 5.0e-4 * (1.0 + 1.0e-6);
 
 constexpr std::size_t kHeaderLines = 27;  // text, integer and real header lines
 constexpr std::size_t kComments = 8;
@@ -176,7 +179,6 @@ void expect_smc_layout(const std::vector<std::string>& f, const std::string& dat
     }
     EXPECT_EQ(f[6].substr(0, 41), pad("*", 33) + "pk mtn =");
     EXPECT_EQ(f[6].substr(50), std::string(30, ' '));
-    const std::string undef(10, ' ');
     const std::string m = "    -32768";
     EXPECT_EQ(f[11], m + m + m + m + m + m + m + m);
     EXPECT_EQ(f[12], m + m + m + m + m + m + m + "         8");
@@ -228,13 +230,13 @@ void expect_read_back(const fs::path& file, const std::vector<float>& acc, float
     const auto imin = std::min_element(acc.begin(), acc.end()) - acc.begin();
     const double vmax = acc[static_cast<std::size_t>(imax)];
     const double vmin = acc[static_cast<std::size_t>(imin)];
-    EXPECT_NEAR(rh[28], dt * static_cast<double>(imax), kRelTolHeader * dt * static_cast<double>(imax) + 1e-9);
+    EXPECT_NEAR(rh[28], dt * static_cast<double>(imax), kRelTolHeader * dt * static_cast<double>(imax));
     EXPECT_NEAR(rh[29], vmax, kRelTolHeader * std::fabs(vmax));
-    EXPECT_NEAR(rh[30], dt * static_cast<double>(imin), kRelTolHeader * dt * static_cast<double>(imin) + 1e-9);
+    EXPECT_NEAR(rh[30], dt * static_cast<double>(imin), kRelTolHeader * dt * static_cast<double>(imin));
     EXPECT_NEAR(rh[31], vmin, kRelTolHeader * std::fabs(vmin));
     // the peak of text line 7 is the extreme of larger magnitude, printed 1P,E9.3E1
     const double peak = std::fabs(vmin) > std::fabs(vmax) ? vmin : vmax;
-    EXPECT_NEAR(std::strtod(text[6].substr(41, 9).c_str(), nullptr), peak, 5.0e-4 * std::fabs(peak));
+    EXPECT_NEAR(std::strtod(text[6].substr(41, 9).c_str(), nullptr), peak, kRelTolPeak * std::fabs(peak));
 }
 
 std::vector<std::string> smc_files(const fs::path& dir) {
