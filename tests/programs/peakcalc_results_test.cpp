@@ -82,9 +82,9 @@ enum class Periods { none, standard, range, individual };
 struct Pair {
     float r = 0.0f;
     float amag = 0.0f;
-    std::string dist_text, amag_text;  // as typed
-    std::string psv_name;              // as typed (response spectra only)
-    std::string psv_trimmed;           // its trimmed form, the file's name and the header's
+    std::string dist_text, amag_text;     // as typed
+    std::string psv_name;                 // as typed (response spectra only)
+    std::string psv_trimmed;              // its trimmed form, the file's name and the header's
     std::array<std::string, 4> labels{};  // expected headings of the psv column file
     std::optional<std::string> pk_name;   // peak-motion column file, when asked for
 };
@@ -96,7 +96,7 @@ struct Script {
     float damp = 0.05f;
     float perlow = 0.0f, perhigh = 0.0f;  // range
     int32_t nper = 0;
-    std::string range_text;             // "damp perlow perhigh nper" as typed
+    std::string range_text;               // "damp perlow perhigh nper" as typed
     std::vector<std::string> individual;  // periods as typed
     std::optional<std::string> fup_user;  // override answer y and this value
     std::vector<Pair> pairs;
@@ -107,9 +107,11 @@ const std::string kMessage = "peak motions check";
 // The 91 standard periods from their runs of equal steps (in thousandths of a second),
 // each the float nearest its decimal value.
 std::vector<float> standard_periods() {
-    struct Step { int from, to, step; };
-    const Step runs[] = {{40, 50, 2},      {55, 100, 5},      {110, 200, 10},
-                         {220, 500, 20},   {550, 1000, 50},   {1100, 2000, 100},
+    struct Step {
+        int from, to, step;
+    };
+    const Step runs[] = {{40, 50, 2},       {55, 100, 5},       {110, 200, 10},
+                         {220, 500, 20},    {550, 1000, 50},    {1100, 2000, 100},
                          {2200, 5000, 200}, {5500, 10000, 500}, {11000, 15000, 1000}};
     std::vector<float> v;
     for (const auto& r : runs)
@@ -158,7 +160,8 @@ std::string answers(const Script& run) {
             a.insert(a.end(), {"y", "n", "n", run.range_text});
             break;
         case Periods::individual:
-            a.insert(a.end(), {"y", "y", run.damp_text + " " + std::to_string(run.individual.size())});
+            a.insert(a.end(),
+                     {"y", "y", run.damp_text + " " + std::to_string(run.individual.size())});
             a.insert(a.end(), run.individual.begin(), run.individual.end());
             break;
     }
@@ -226,9 +229,9 @@ std::vector<Line> peak_motion_lines(float twopi, const std::vector<float>& per, 
     const float t_pgd[2] = {ta / rho, ta};
     for (int k = 0; k < 2; ++k) {
         const float wd = twopi / t_pgd[k], wv = twopi / t_pgv[k], wa = twopi / t_pga[k];
-        v.push_back({format("3(0P,1X,F7.3,1P,3(1X,E10.3))", t_pgd[k], pgd, wd * pgd,
-                            wd * wd * pgd, t_pgv[k], pgv / wv, pgv, wv * pgv, t_pga[k],
-                            pga / (wa * wa), pga / wa, pga)});
+        v.push_back(
+            {format("3(0P,1X,F7.3,1P,3(1X,E10.3))", t_pgd[k], pgd, wd * pgd, wd * wd * pgd,
+                    t_pgv[k], pgv / wv, pgv, wv * pgv, t_pga[k], pga / (wa * wa), pga / wa, pga)});
     }
     return v;
 }
@@ -244,26 +247,26 @@ Expected expected_output(const Script& run, const fs::path& dir) {
     const bool spectra = !per.empty();
 
     // Console up to the reading of the parameter file.
-    append(e.console, {"", "   ***************** KORVA, Version  2.200 ************************", "",
-                       " Enter a message, if desired: ",
-                       " Enter name of file with parameters (cr to quit): ",
-                       " Enter name of summary file: ", " Compute psv (y/n): "});
+    append(e.console,
+           {"", "   ***************** KORVA, Version  2.200 ************************", "",
+            " Enter a message, if desired: ", " Enter name of file with parameters (cr to quit): ",
+            " Enter name of summary file: ", " Compute psv (y/n): "});
     switch (run.periods) {
         case Periods::none:
             break;
         case Periods::standard:
-            append(e.console, {" Enter individual periods(y/n)?: ",
-                               " Use standard set of 91 periods (y/n)? ",
-                               " Enter fractional damping: "});
+            append(e.console,
+                   {" Enter individual periods(y/n)?: ", " Use standard set of 91 periods (y/n)? ",
+                    " Enter fractional damping: "});
             break;
         case Periods::range:
-            append(e.console, {" Enter individual periods(y/n)?: ",
-                               " Use standard set of 91 periods (y/n)? ",
-                               " Enter fractional damping, perlow, perhigh, nper: "});
+            append(e.console,
+                   {" Enter individual periods(y/n)?: ", " Use standard set of 91 periods (y/n)? ",
+                    " Enter fractional damping, perlow, perhigh, nper: "});
             break;
         case Periods::individual:
-            append(e.console, {" Enter individual periods(y/n)?: ",
-                               " Enter fractional damping, nperiods: "});
+            append(e.console,
+                   {" Enter individual periods(y/n)?: ", " Enter fractional damping, nperiods: "});
             for (std::size_t i = 0; i < run.individual.size(); ++i)
                 append(e.console, {"    Enter oscillator period: "});
             break;
@@ -316,7 +319,8 @@ Expected expected_output(const Script& run, const fs::path& dir) {
             append(e.console, {" Enter name of column file for psv results: "});
             if (peak_motion_offered(run)) {
                 append(e.console, {" Write pga, pgv, pgd to a column file (y/n)? "});
-                if (pr.pk_name) append(e.console, {" Enter name of column file to contain pga, pgv, pgd: "});
+                if (pr.pk_name)
+                    append(e.console, {" Enter name of column file to contain pga, pgv, pgd: "});
             }
             psv_lines.push_back({kPsvHeading + pr.labels[0] + " " + pr.labels[1] + " " +
                                  pr.labels[2] + " " + pr.labels[3] + " domfrqpsv"});
@@ -340,19 +344,20 @@ Expected expected_output(const Script& run, const fs::path& dir) {
         e.summary.push_back({"   Column file: " + (spectra ? pr.psv_trimmed : std::string())});
         e.summary.push_back({format("2X,A,1X,1P,E10.3", " const= ", p.const_params.const_)});
         const int32_t ns = p.source_shape_params.numsource;
-        e.summary.push_back({ns == 1 || ns == 2
-                                 ? format("2X,A,F6.3,1P,E9.2,2E10.3,E9.2",
-                                          " amag, stress, fa, fb, durex= ", pr.amag, s.stress,
-                                          s.fa, s.fb, p.misc.durex)
-                                 : format("2X,A,F6.3,1P,2E10.3,E9.2", " amag, fa, fb, durex= ",
-                                          pr.amag, s.fa, s.fb, p.misc.durex)});
-        e.summary.push_back({format("2X,A,1P,2(1X,E10.3)", " am0, am0b_m0fa= ", s.am0, s.am0b_m0fa)});
+        e.summary.push_back({ns == 1 || ns == 2 ? format("2X,A,F6.3,1P,E9.2,2E10.3,E9.2",
+                                                         " amag, stress, fa, fb, durex= ", pr.amag,
+                                                         s.stress, s.fa, s.fb, p.misc.durex)
+                                                : format("2X,A,F6.3,1P,2E10.3,E9.2",
+                                                         " amag, fa, fb, durex= ", pr.amag, s.fa,
+                                                         s.fb, p.misc.durex)});
+        e.summary.push_back(
+            {format("2X,A,1P,2(1X,E10.3)", " am0, am0b_m0fa= ", s.am0, s.am0b_m0fa)});
 
         // Result lines.
         const std::string cols = "  domfreq    eps      nx      nz pk_rms";
         auto peak_line = [&](const std::string& head, const Peak& k) {
-            return Line{format(head + "," + kPeakTail, k.value, k.domfreq, k.eps, k.nx, k.nz,
-                               k.pk_rms)};
+            return Line{
+                format(head + "," + kPeakTail, k.value, k.domfreq, k.eps, k.nx, k.nz, k.pk_rms)};
         };
         e.summary.push_back({std::string(30, ' ') + "pga(cm/s2)" + cols});
         e.summary.push_back(peak_line("1P,T31,E10.2", pga));
@@ -364,14 +369,17 @@ Expected expected_output(const Script& run, const fs::path& dir) {
         e.summary.push_back({format("1P,T32,E9.2", arias)});
 
         if (spectra) {
-            e.summary.push_back({format("2X,A,F6.3", " Fractional oscillator damping = ", run.damp)});
-            e.summary.push_back({"  per(s)    freq psv(cm/s) psa(cm/s2) domfreq    eps     nx     nz"
-                                 " pk_rms zupusd"});
+            e.summary.push_back(
+                {format("2X,A,F6.3", " Fractional oscillator damping = ", run.damp)});
+            e.summary.push_back(
+                {"  per(s)    freq psv(cm/s) psa(cm/s2) domfreq    eps     nx     nz"
+                 " pk_rms zupusd"});
             p.const_params.igm_or_osc = 2;
             const int n = static_cast<int>(per.size());
             for (int i = 1; i <= n; ++i) {
-                append(e.console, {format("A,I3,A,I3,A", "+ Patience! Computing response spectra number ",
-                                          i, " out of ", n, " periods.")});
+                append(e.console,
+                       {format("A,I3,A,I3,A", "+ Patience! Computing response spectra number ", i,
+                               " out of ", n, " periods.")});
                 p.rs.perosc = per[static_cast<std::size_t>(i - 1)];
                 float psv = 0.0f;
                 korva::gm_rv(p, psv);
@@ -381,13 +389,14 @@ Expected expected_output(const Script& run, const fs::path& dir) {
                 e.summary.push_back(
                     {format("T2,F7.3,1X,F7.3,1P,1X,E9.2,1X,E10.2,0P,1X,F7.2,1X,F6.4,1X,F6.1,1X,"
                             "F6.1,1X,F6.2,2X,F5.2",
-                            p.rs.perosc, freq, psv, psa, p.misc.domfreq, p.rv.eps, p.rv.nx,
-                            p.rv.nz, p.rv.pk_rms, p.rv.zupusd)});
-                psv_lines.push_back(
-                    {format("1X,F8.4,1X,F8.3,1P,T21,E10.3,T34,E10.3,T47,E10.3,0P,T67,F7.3,T75,F9.4",
-                            p.rs.perosc, freq, psv / w, psv, psa, psa / pga.value, p.misc.domfreq)});
+                            p.rs.perosc, freq, psv, psa, p.misc.domfreq, p.rv.eps, p.rv.nx, p.rv.nz,
+                            p.rv.pk_rms, p.rv.zupusd)});
+                psv_lines.push_back({format(
+                    "1X,F8.4,1X,F8.3,1P,T21,E10.3,T34,E10.3,T47,E10.3,0P,T67,F7.3,T75,F9.4",
+                    p.rs.perosc, freq, psv / w, psv, psa, psa / pga.value, p.misc.domfreq)});
             }
-            if (pr.pk_name) pk_lines = peak_motion_lines(twopi, per, pga.value, pgv.value, pgd.value);
+            if (pr.pk_name)
+                pk_lines = peak_motion_lines(twopi, per, pga.value, pgv.value, pgd.value);
         }
         e.summary.push_back({""});
         e.summary.push_back(clock("   Time Stop: ", 25));
@@ -462,8 +471,9 @@ TEST(PeakcalcResults, StandardPeriodsWithPeakMotionFile) {
     const fs::path dir = fs::current_path() / "scratch" / "peakcalc_results_standard";
     const auto psv = e2e::read_lines(dir / "m6r20.col");
     ASSERT_EQ(psv.size(), 92u);
-    EXPECT_EQ(psv[0],
-              "      per     freq sd:m6r20___ psv:m6r20___ psa:m6r20___ psa/pga:m6r20___ domfrqpsv");
+    EXPECT_EQ(
+        psv[0],
+        "      per     freq sd:m6r20___ psv:m6r20___ psa:m6r20___ psa/pga:m6r20___ domfrqpsv");
     EXPECT_EQ(psv[1].substr(0, 19), "   0.0400   25.000 ");
     EXPECT_EQ(psv[91].substr(0, 19), "  15.0000    0.067 ");
     const auto pk = e2e::read_lines(dir / "m6r20.pk");
@@ -476,8 +486,9 @@ TEST(PeakcalcResults, StandardPeriodsWithPeakMotionFile) {
     EXPECT_EQ(pk[2].substr(82, 8), "   0.176");
     // Every psa/pga of the column file is the response over this pair's pga.
     const auto sum = e2e::read_lines(dir / "peakcalc.sum");
-    const auto at = std::find(sum.begin(), sum.end(),
-                              std::string(30, ' ') + "pga(cm/s2)  domfreq    eps      nx      nz pk_rms");
+    const auto at =
+        std::find(sum.begin(), sum.end(),
+                  std::string(30, ' ') + "pga(cm/s2)  domfreq    eps      nx      nz pk_rms");
     ASSERT_NE(at, sum.end());
     const float pga = std::strtof((at + 1)->substr(30, 10).c_str(), nullptr);
     for (std::size_t i = 1; i < psv.size(); ++i) {
@@ -519,9 +530,9 @@ TEST(PeakcalcResults, LogRangeOverriddenFupAndTwoPairs) {
     EXPECT_EQ(files, 1u);
     // The overridden fup changes the moments: pga differs from the computed-fup value.
     const auto sum = e2e::read_lines(dir / "peakcalc.sum");
-    EXPECT_NE(std::find(sum.begin(), sum.end(),
-                        " calculated fup overridden; fup from user =  2.500E+01"),
-              sum.end());
+    EXPECT_NE(
+        std::find(sum.begin(), sum.end(), " calculated fup overridden; fup from user =  2.500E+01"),
+        sum.end());
 }
 
 TEST(PeakcalcResults, IndividualPeriodsOnATwoCornerModel) {
@@ -539,7 +550,8 @@ TEST(PeakcalcResults, IndividualPeriodsOnATwoCornerModel) {
     const fs::path dir = fs::current_path() / "scratch" / "peakcalc_results_individual";
     // Two-corner model: the pair header reports stress; fup from fm alone (kappa 0).
     const auto sum = e2e::read_lines(dir / "peakcalc.sum");
-    EXPECT_NE(std::find(sum.begin(), sum.end(), " fup calculated in driver =  1.406E+02"), sum.end());
+    EXPECT_NE(std::find(sum.begin(), sum.end(), " fup calculated in driver =  1.406E+02"),
+              sum.end());
     std::size_t files = 0;
     for (const auto& f : fs::directory_iterator(dir)) files += f.is_regular_file();
     EXPECT_EQ(files, 4u) << "two parameter files, the summary file and .col";
@@ -554,15 +566,18 @@ TEST(PeakcalcResults, NoResponseSpectra) {
     check_run(none, "none");
 
     const fs::path dir = prepared_dir("no_periods");
-    const std::string input = kMessage + "\nwna-generic-rock.params\npeakcalc.sum\ny\ny\n0.05 0\nn\n35\n7\nn\n";
+    const std::string input =
+        kMessage + "\nwna-generic-rock.params\npeakcalc.sum\ny\ny\n0.05 0\nn\n35\n7\nn\n";
     const auto r = e2e::run_program("peakcalc", dir, input, 30);
     ASSERT_EQ(r.status, 0);
     for (const auto& l : r.out) EXPECT_EQ(l.find("column file"), std::string::npos) << l;
     const auto sum = e2e::read_lines(dir / "peakcalc.sum");
-    const auto ref = e2e::read_lines(fs::current_path() / "scratch" / "peakcalc_results_none" / "peakcalc.sum");
+    const auto ref =
+        e2e::read_lines(fs::current_path() / "scratch" / "peakcalc_results_none" / "peakcalc.sum");
     ASSERT_EQ(sum.size(), ref.size());
     for (std::size_t i = 9; i < sum.size(); ++i) {
-        if (sum[i].find("Time S") != std::string::npos || sum[i].find("Elapsed") != std::string::npos)
+        if (sum[i].find("Time S") != std::string::npos ||
+            sum[i].find("Elapsed") != std::string::npos)
             continue;
         EXPECT_EQ(sum[i], ref[i]) << "line " << i + 1;
     }
@@ -571,7 +586,8 @@ TEST(PeakcalcResults, NoResponseSpectra) {
 TEST(PeakcalcResults, PsvColumnFileThatCannotBeOpenedStopsTheRun) {
     const fs::path dir = prepared_dir("bad_psv");
     const std::string input =
-        kMessage + "\nwna-generic-rock.params\npeakcalc.sum\ny\nn\ny\n0.05\nn\n20\n6.5\nno-dir/m.col\nn\nn\n";
+        kMessage +
+        "\nwna-generic-rock.params\npeakcalc.sum\ny\nn\ny\n0.05\nn\n20\n6.5\nno-dir/m.col\nn\nn\n";
     const auto r = e2e::run_program("peakcalc", dir, input, 30);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.status, -1) << "ended by the timeout";
@@ -585,10 +601,12 @@ TEST(PeakcalcResults, PsvColumnFileThatCannotBeOpenedStopsTheRun) {
 TEST(PeakcalcResults, OnePairWithTheStandardPeriodsTakesWellUnderASecond) {
     const fs::path dir = prepared_dir("speed");
     const std::string input =
-        kMessage + "\nwna-generic-rock.params\npeakcalc.sum\ny\nn\ny\n0.05\nn\n20\n6.5\nm.col\ny\nm.pk\nn\n";
+        kMessage +
+        "\nwna-generic-rock.params\npeakcalc.sum\ny\nn\ny\n0.05\nn\n20\n6.5\nm.col\ny\nm.pk\nn\n";
     const auto t0 = std::chrono::steady_clock::now();
     const auto r = e2e::run_program("peakcalc", dir, input, 30);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(e2e::read_lines(dir / "m.col").size(), 92u);
     RecordProperty("seconds", std::to_string(seconds));
