@@ -282,22 +282,27 @@ TEST(PeakgridTables, PeriodListWithGUnitsGivesFiveNamedTables) {
               0);
 }
 
-// The response-spectral kinds in cm units with a site factor: Sd and psv (i_type_rs 0 and
-// 1) and psa (2) in cm/s/s; the pga table carries the site factor at period 0, the pgv
-// table none. More than 20 magnitudes continue the heading and every row on a second
-// line; one magnitude gives a single column with maghigh = maglow.
+// The response-spectral kinds with a site factor: Sd and psv (i_type_rs 0 and 1), which
+// the g-units flag leaves in cm units, and psa (2) in cm/s/s; the pga table carries the site factor
+// at period 0, the pgv table none. More than 20 magnitudes continue the heading and every row on a
+// second line; one magnitude gives a single column with maghigh = maglow.
 TEST(PeakgridTables, KindsSiteFactorAndGridShapes) {
     struct Case {
         const char* name;
         int i_type_rs;
         int nmag;
+        int g_units;
+        const char* pga_kind;
         const char* kind;  // kind line of the 0.5 s table
         const char* mag_header;
     };
     const Case cases[] = {
-        {"sd", 0, 3, " log Sd(cm), T, damp =   0.5000  0.05", "    5.00  5.20  0.10   3"},
-        {"psv", 1, 1, " log psv(cm/s), T, damp =   0.5000  0.05", "    5.00  5.00  0.10   1"},
-        {"psa", 2, 25, " log psa(cm/s/s), T, damp =   0.5000  0.05", "    5.00  7.40  0.10  25"},
+        {"sd", 0, 3, 1, " log pga(g)", " log Sd(cm), T, damp =   0.5000  0.05",
+         "    5.00  5.20  0.10   3"},
+        {"psv", 1, 1, 1, " log pga(g)", " log psv(cm/s), T, damp =   0.5000  0.05",
+         "    5.00  5.00  0.10   1"},
+        {"psa", 2, 25, 0, " log pga(cm/s/s)", " log psa(cm/s/s), T, damp =   0.5000  0.05",
+         "    5.00  7.40  0.10  25"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -307,6 +312,7 @@ TEST(PeakgridTables, KindsSiteFactorAndGridShapes) {
         c.v2 = 0.31f;
         c.i_type_rs = k.i_type_rs;
         c.nmag = k.nmag;
+        c.g_units = k.g_units;
         c.dmag = 0.1f;
         c.ndist = 2;
         c.periods = {"-2", "0", "0.5"};
@@ -317,7 +323,7 @@ TEST(PeakgridTables, KindsSiteFactorAndGridShapes) {
                   (std::vector<std::string>{"site0p50.tbl", "site_pga.tbl", "site_pgv.tbl"}));
         const std::vector<std::string> header = {k.mag_header, "     10.0  100.0    1.0   2"};
         expect_table(dir / "site_pgv.tbl", " log pgv(cm/s)", c, -2.0f, header);
-        expect_table(dir / "site_pga.tbl", " log pga(cm/s/s)", c, 0.0f, header);
+        expect_table(dir / "site_pga.tbl", k.pga_kind, c, 0.0f, header);
         expect_table(dir / "site0p50.tbl", k.kind, c, 0.5f, header);
 
         const auto sum = e2e::read_lines(dir / "grid.sum");
