@@ -229,8 +229,8 @@ Deviation compare_with_noise(ParameterSet& p, int32_t seed) {
         noise[i - 1] = n * w;
     }
     realft(noise.data(), r.npw2, +1);
-    std::vector<float> spec = r.acc;
-    realft(spec.data(), r.npw2, +1);
+    std::vector<float> record_fft = r.acc;
+    realft(record_fft.data(), r.npw2, +1);
 
     const int32_t nfreq = r.npw2 / 2 - 1;
     double sumsq = 0;
@@ -241,7 +241,7 @@ Deviation compare_with_noise(ParameterSet& p, int32_t seed) {
     for (int32_t k = 1; k <= nfreq; ++k) {
         const double amp = static_cast<float>(spect_amp(p, static_cast<float>(k) * df));
         for (int32_t j : {2 * k, 2 * k + 1}) {
-            d.spectrum = std::max(d.spectrum, std::fabs(dt * spec[j] / amp - noise[j] / rms));
+            d.spectrum = std::max(d.spectrum, std::fabs(dt * record_fft[j] / amp - noise[j] / rms));
         }
     }
     double sum = 0, sum_abs = 0;
