@@ -73,13 +73,14 @@ void TimeDomainSteps::open_pair_files(ParameterSet& p, FrameState& st) {
 
 // A number outside 1..nsims would leave the save arrays unwritten and the time-series
 // file full of zeros: it is refused and asked for again (standard input ending ends the
-// run, so the question cannot loop on a closed input).
+// run, so the question cannot loop on a closed input). With no simulations at all any
+// answer is taken, and the engine ends the run with its own message.
 void TimeDomainSteps::ask_simulation_to_save(ParameterSet& p, FrameState& st) {
     const int32_t nsims = p.tdsim_params.nsims;
     for (;;) {
         st.con.write("A,I4,A", "    Save which simulation (out of ", nsims, ")? ");
         st.con.read(isim_save);
-        if (isim_save >= 1 && isim_save <= nsims) return;
+        if (nsims < 1 || (isim_save >= 1 && isim_save <= nsims)) return;
         std::cerr << "simulation " << isim_save << " is not one of the " << nsims
                   << " simulated: type a number from 1 to " << nsims << '\n';
     }
