@@ -11,12 +11,14 @@
 // is E or D (either case), or a signed exponent without a letter; also Inf, Infinity and
 // NaN. Reals get the nearest value of their type (std::from_chars). Integers take digits
 // only: "2.0" is refused.
+#include "textio/freeread.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "textio/fatal.hpp"
-#include "textio/freeread.hpp"
+#include "textio/files.hpp"
 
 namespace textio {
 
@@ -127,9 +129,9 @@ bool parse_int(std::string_view s, int32_t& value) {
 }  // namespace
 
 FreeReader::FreeReader(const std::string& path) {
-    // File names arrive in blank-padded text buffers: trailing blanks are not part of them.
-    std::string p = path;
-    while (!p.empty() && p.back() == ' ') p.pop_back();
+    // File names arrive in blank-padded text buffers: the blanks around them are not part
+    // of them.
+    const std::string p = trimmed(path);
     name_ = p;
     owned_ = std::make_unique<std::ifstream>(p);
     if (p.empty() || !owned_->is_open()) throw Fatal(p + ": cannot open the file for reading");

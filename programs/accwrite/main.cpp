@@ -20,6 +20,7 @@
 #include "rvtdsubs/params.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
+#include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/text.hpp"
@@ -27,28 +28,19 @@
 namespace korva {
 namespace {
 
-constexpr std::size_t kLine = 80;      // control-file lines and file names
+constexpr std::size_t kLine = 80;       // control-file lines and file names
 constexpr std::size_t kStemChars = 20;  // characters of the stem line that count
 constexpr int32_t kTimeDomain = 1;      // tdflag of the parameter-file reader and echo
-
-std::string padded(std::string s, std::size_t n = kLine) {
-    s.resize(n, ' ');
-    return s;
-}
 
 // Asks until a control file of the given name exists; an empty answer takes
 // accwrite.ctl. Returns the name cut by trim_c in its 80-character buffer.
 std::string ask_control_file(textio::Console& con) {
-    for (;;) {
-        con.prompt(" Enter name of control file (cr = accwrite.ctl; ctl_brk to quit): ");
-        std::string name = con.read_text();
-        if (textio::first_four_blank(name)) name = padded("accwrite.ctl");
-        int32_t nchar = 0;
-        textio::trim_c(name, nchar);
-        std::error_code ec;
-        if (nchar > 0 && std::filesystem::exists(name.substr(0, nchar), ec)) return name;
-        textio::write(con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
-    }
+    std::string name = textio::ask_existing_file(
+        con, {" Enter name of control file (cr = accwrite.ctl; ctl_brk to quit): ", true,
+              "accwrite.ctl", " ******* FILE DOES NOT EXIST ******* "});
+    int32_t nchar = 0;
+    textio::trim_c(name, nchar);
+    return name;
 }
 
 // The next item of the control file: the heading lines before it are passed over.
@@ -67,11 +59,6 @@ std::string read_name(textio::FreeReader& ctl, std::size_t width = kLine) {
     return text.substr(0, static_cast<std::size_t>(nchar));
 }
 
-void close_output(std::ofstream& os, const std::string& what) {
-    os.close();
-    if (!os) throw textio::Fatal("accwrite: writing the " + what + " failed");
-}
-
 void accwrite(ParameterSet& p, textio::Console& con) {
     p.const_params.pi = 4.0f * std::atan(1.0f);
     p.const_params.twopi = p.const_params.pi + p.const_params.pi;
@@ -79,7 +66,8 @@ void accwrite(ParameterSet& p, textio::Console& con) {
 
     AccwriteRun run;
     run.control_file = ask_control_file(con);
-    const std::string f_ctl = run.control_file.substr(0, run.control_file.find_last_not_of(' ') + 1);
+    const std::string f_ctl =
+        run.control_file.substr(0, run.control_file.find_last_not_of(' ') + 1);
     auto ctl_file = std::make_unique<textio::FreeReader>(f_ctl);
     textio::FreeReader& ctl = *ctl_file;
 
@@ -152,8 +140,8 @@ void accwrite(ParameterSet& p, textio::Console& con) {
 
     int32_t nfiles = 0;
     for (int32_t isim = 1; isim <= nsims_total; ++isim) {
-        textio::write(con.out(), "3(A,I3),A", "+ Patience! Computing accelerogram # ", isim,
-                      " of ", nsims_total);
+        textio::write(con.out(), "3(A,I3),A", "+ Patience! Computing accelerogram # ", isim, " of ",
+                      nsims_total);
         con.out().flush();
         acc_ts(p, acc.data(), nstart, nstop, npw2, te);
         if (isim >= nsims_start && nfiles < p.tdsim_params.nsims) {
@@ -175,7 +163,7 @@ void accwrite(ParameterSet& p, textio::Console& con) {
     textio::write(summary, "A", "");
     textio::write(summary, "2X,2A", " Time Stop: ", t_stop);
     textio::write(summary, "2X,A,1X,F6.1", " Elapsed time (sec): ", elapsed);
-    close_output(summary, "summary file \"" + f_summary + "\"");
+    textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
 }
 
 }  // namespace

@@ -14,11 +14,6 @@ namespace korva {
 
 namespace {
 
-std::string without_trailing_blanks(const std::string& name) {
-    const auto last = name.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : name.substr(0, last + 1);
-}
-
 std::string first_chars(const std::string& text, std::size_t n) {
     std::string s = text.substr(0, std::min(n, text.size()));
     s.resize(n, ' ');
@@ -87,20 +82,6 @@ FrameState::FrameState(textio::Console& console, const FrameOptions& options)
 
 void ProgramSteps::after_echo(ParameterSet&, FrameState&) {}
 
-std::ofstream open_output_file(const std::string& name, const std::string& what) {
-    const std::string path = without_trailing_blanks(name);
-    std::ofstream os;
-    if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
-    if (!os.is_open()) throw textio::Fatal("cannot open " + what + " \"" + path + "\" for writing");
-    return os;
-}
-
-void close_output_file(std::ofstream& os, const std::string& what) {
-    if (!os.is_open()) return;
-    os.close();
-    if (!os) throw textio::Fatal("writing " + what + " failed");
-}
-
 bool ask_parameter_file(FrameState& st) {
     for (;;) {
         st.con.prompt_line(" Enter name of file with parameters (cr to quit): ");
@@ -111,9 +92,7 @@ bool ask_parameter_file(FrameState& st) {
         }
         if (textio::first_four_blank(st.f_params)) return false;
         // A directory of that name is no parameter file: ask again as for a missing one.
-        std::error_code ec;
-        const auto status = std::filesystem::status(without_trailing_blanks(st.f_params), ec);
-        if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) return true;
+        if (textio::is_existing_file(st.f_params)) return true;
         textio::write(st.con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
     }
 }
@@ -198,8 +177,7 @@ void peak_motion_dialogue(FrameState& st) {
 void finish_peak_motion_file(ParameterSet& p, FrameState& st, float pga, float pgv, float pgd) {
     if (!st.pk.is_open()) return;
     write_peak_motion_lines(p, st.pk, st.pk_periods, pga, pgv, pgd);
-    close_output_file(st.pk,
-                      "peak-motion column file \"" + without_trailing_blanks(st.f_pk) + "\"");
+    close_output_file(st.pk, "peak-motion column file \"" + textio::trimmed(st.f_pk) + "\"");
 }
 
 bool ask_another_pair(FrameState& st) {
@@ -233,8 +211,7 @@ void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps,
     write_params(p, st.summary, opt.tdflag);
     steps.after_echo(p, st);
 
-    const std::string summary_what =
-        "summary file \"" + without_trailing_blanks(st.f_summary) + "\"";
+    const std::string summary_what = "summary file \"" + textio::trimmed(st.f_summary) + "\"";
     do {
         con.prompt_line(" dist: ");
         con.read(p.magdist.r);

@@ -30,6 +30,7 @@
 #include "programs/frame/peak_motion.hpp"
 #include "programs/frame/periods.hpp"
 #include "textio/console.hpp"
+#include "textio/files.hpp"
 
 namespace korva {
 
@@ -147,11 +148,8 @@ void finish_peak_motion_file(ParameterSet& p, FrameState& st, float pga, float p
 // blank), a first character "n" or "N", or the end of standard input end the run.
 bool ask_another_pair(FrameState& st);
 
-// An output file opened under `name` (trailing blanks removed), created or replaced.
-// Throws textio::Fatal naming `what` and the file when it cannot be opened.
-std::ofstream open_output_file(const std::string& name, const std::string& what);
-
-// Closes a file, throwing textio::Fatal naming `what` when a write to it failed.
-void close_output_file(std::ofstream& os, const std::string& what);
+// Output files of the run: textio's open_output_file and close_output_file.
+using textio::close_output_file;
+using textio::open_output_file;
 
 }  // namespace korva

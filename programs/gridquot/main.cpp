@@ -12,6 +12,7 @@
 #include "programs/gridquot/rcc.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
+#include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/text.hpp"
@@ -57,12 +58,6 @@ std::vector<float> read_row(textio::FreeReader& table, int32_t count) {
     return row;
 }
 
-std::string trimmed(std::string s) {
-    int32_t n = 0;
-    textio::trim_c(s, n);
-    return s.substr(0, static_cast<std::size_t>(n));
-}
-
 void compare_grids(const char* message, const Grid& num, const Grid& den, const std::string& n1,
                    const std::string& n2, const char* what) {
     if (den.low == num.low && den.high == num.high && den.step == num.step) return;
@@ -78,7 +73,8 @@ struct Triple {
 
 // Divides the table num by the table den into the table out.
 void process(const Triple& t, bool log_values) {
-    const std::string n1 = trimmed(t.num), n2 = trimmed(t.den), n3 = trimmed(t.out);
+    const std::string n1 = textio::trimmed(t.num), n2 = textio::trimmed(t.den),
+                      n3 = textio::trimmed(t.out);
     textio::FreeReader num(n1);
     textio::FreeReader den(n2);
     std::ofstream out(n3);
@@ -105,7 +101,8 @@ void process(const Triple& t, bool log_values) {
     textio::write(out, "A", den.read_line_padded(kLine));
     textio::skip(den, 1);
     const Grid den_mag = read_grid(den);
-    compare_grids(" ABORT! amaglow, amaghigh, damag .ne.;  ", num_mag, den_mag, n1, n2, "magnitude");
+    compare_grids(" ABORT! amaglow, amaghigh, damag .ne.;  ", num_mag, den_mag, n1, n2,
+                  "magnitude");
     textio::skip(den, 1);
     const Grid den_dist = read_grid(den);
     compare_grids(" ABORT! rlow, rhigh, dlogr .ne.;  ", num_dist, den_dist, n1, n2, "distance");
@@ -152,18 +149,12 @@ void process(const Triple& t, bool log_values) {
 void run() {
     textio::Console con;
 
-    std::string ctl_name;
-    for (;;) {
-        con.prompt_line(" Enter name of control file (cr = gridquot.ctl; ctl-brk to quit): ");
-        ctl_name = con.read_text();
-        if (textio::first_four_blank(ctl_name)) ctl_name = "gridquot.ctl";
-        ctl_name = trimmed(ctl_name);
-        if (std::filesystem::is_regular_file(ctl_name)) break;
-        con.prompt_line(" ******* CONTROL FILE DOES NOT EXIST ******* ");
-    }
+    const std::string ctl_name = textio::trimmed(textio::ask_existing_file(
+        con, {" Enter name of control file (cr = gridquot.ctl; ctl-brk to quit): ", false,
+              "gridquot.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "}));
 
     con.prompt(" Enter name of summary file: ");
-    std::string sum_name = trimmed(con.read_text());
+    std::string sum_name = textio::trimmed(con.read_text());
     if (sum_name.empty()) sum_name = "gridquot.sum";  // the default beside gridquot.ctl
 
     con.prompt("  Are table values log values? (cr or y=yes)");
@@ -193,10 +184,11 @@ void run() {
         textio::write(std::cout, "2A", "  Table1 = ", t.num);
         textio::write(std::cout, "2A", "  Table2 = ", t.den);
         textio::write(std::cout, "2A", "  Table3 = ", t.out);
-        if (trimmed(t.num).empty()) break;
-        if (trimmed(t.den).empty() || trimmed(t.out).empty())
+        if (textio::trimmed(t.num).empty()) break;
+        if (textio::trimmed(t.den).empty() || textio::trimmed(t.out).empty())
             throw textio::Fatal(ctl_name + ": line " + std::to_string(ctl.line_number()) +
-                                " names no " + (trimmed(t.den).empty() ? "denominator" : "output") +
+                                " names no " +
+                                (textio::trimmed(t.den).empty() ? "denominator" : "output") +
                                 " table; run stopped");
 
         process(t, log_values);
@@ -208,4 +200,6 @@ void run() {
 
 }  // namespace
 
-int main() { return textio::run_program([] { run(); }); }
+int main() {
+    return textio::run_program([] { run(); });
+}

@@ -27,6 +27,7 @@
 #include "rvtdsubs/site.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
+#include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/text.hpp"
@@ -34,45 +35,17 @@
 namespace korva {
 namespace {
 
-constexpr std::size_t kLineLength = 80;  // control-file lines are read into 80-character buffers
+constexpr std::size_t kLineLength = 80;    // control-file lines are read into 80-character buffers
 constexpr float kGPerGal = 1.0f / 981.0f;  // 1/g, g = 981 cm/s^2
-
-std::string trimmed(std::string text) {
-    int32_t nchar = 0;
-    textio::trim_c(text, nchar);
-    return text.substr(0, static_cast<std::size_t>(nchar));
-}
-
-std::ofstream open_output(const std::string& path, const std::string& what) {
-    std::ofstream os;
-    if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
-    if (!os.is_open()) throw textio::Fatal("cannot open " + what + " \"" + path + "\" for writing");
-    return os;
-}
-
-void close_output(std::ofstream& os, const std::string& what) {
-    os.close();
-    if (!os) throw textio::Fatal("writing " + what + " failed");
-}
 
 // Asks for the control file until one of that name exists; an answer whose first four
 // characters are blank takes gridsynt.ctl. The end of standard input ends the run with a
 // diagnostic (Console throws EndOfInput), so the question is never asked in a loop
 // without input.
 std::string ask_control_file(textio::Console& con) {
-    for (;;) {
-        con.prompt_line(" Enter name of control file (cr = gridsynt.ctl; ctl-brk to quit): ");
-        std::string name = con.read_text();
-        if (textio::first_four_blank(name)) name = "gridsynt.ctl";
-        name = trimmed(name);
-        // a directory of that name is no control file: it could be opened but not read
-        std::error_code ec;
-        const auto status = std::filesystem::status(name, ec);
-        if (!name.empty() && std::filesystem::exists(status) &&
-            !std::filesystem::is_directory(status))
-            return name;
-        textio::write(con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
-    }
+    return textio::trimmed(textio::ask_existing_file(
+        con, {" Enter name of control file (cr = gridsynt.ctl; ctl-brk to quit): ", false,
+              "gridsynt.ctl", " ******* FILE DOES NOT EXIST ******* "}));
 }
 
 bool blank_line(const std::string& line) {
@@ -105,7 +78,7 @@ Case read_case(const std::string& line, const std::string& f_ctl, int32_t line_n
     if (!std::isfinite(c.damp) || !std::isfinite(c.perosc) || !std::isfinite(c.amag) ||
         !std::isfinite(c.r)) {
         throw textio::Fatal(where + ": a case needs four numbers (damp, perosc, amag, r): \"" +
-                            trimmed(line) + "\"");
+                            textio::trimmed(line) + "\"");
     }
     return c;
 }
@@ -113,13 +86,14 @@ Case read_case(const std::string& line, const std::string& f_ctl, int32_t line_n
 // The column heading: each heading but "indx" and "damp" is followed by the label.
 void write_column_heading(std::ostream& col, const std::string& label) {
     textio::write(col, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp",
-                  "T:" + label, "M:" + label, "R:" + label, "psa(cgs):" + label,
-                  "psa(g)" + label, "Arias(cgs):" + label);
+                  "T:" + label, "M:" + label, "R:" + label, "psa(cgs):" + label, "psa(g)" + label,
+                  "Arias(cgs):" + label);
 }
 
 void write_stop_line(ParameterSet& p, std::ostream& summary, const std::string& t_stop) {
-    textio::write(summary, "A,1P,4(1X,E10.3),A", " perosc, amag, r, kappa, Time Stop: ",
-                  p.rs.perosc, p.magdist.amag, p.magdist.r, kappa_f(p, p.magdist.amag), t_stop);
+    textio::write(summary, "A,1P,4(1X,E10.3),A",
+                  " perosc, amag, r, kappa, Time Stop: ", p.rs.perosc, p.magdist.amag, p.magdist.r,
+                  kappa_f(p, p.magdist.amag), t_stop);
 }
 
 void write_elapsed_line(std::ostream& summary, const std::string& t_start,
@@ -141,19 +115,19 @@ void gridsynt(ParameterSet& p, textio::Console& con) {
         return ctl.read_line_padded(kLineLength);
     };
     const std::string title = item_line();
-    const std::string f_params = trimmed(item_line());
-    const std::string f_summary = trimmed(item_line());
-    const std::string f_col = trimmed(item_line());
-    const std::string label = trimmed(item_line().substr(1, 4));
+    const std::string f_params = textio::trimmed(item_line());
+    const std::string f_summary = textio::trimmed(item_line());
+    const std::string f_col = textio::trimmed(item_line());
+    const std::string label = textio::trimmed(item_line().substr(1, 4));
 
-    std::ofstream summary = open_output(f_summary, "summary file");
+    std::ofstream summary = textio::open_output_file(f_summary, "summary file");
     banner(summary);
     textio::write(summary, "A", title);
     textio::write(summary, "2A", " summary file: ", f_summary);
     textio::write(summary, "2A", " parameter file: ", f_params);
     textio::write(summary, "2A", " control file: ", f_ctl);
 
-    std::ofstream col = open_output(f_col, "column file");
+    std::ofstream col = textio::open_output_file(f_col, "column file");
     write_column_heading(col, label);
 
     std::string date(10, ' ');
@@ -198,9 +172,9 @@ void gridsynt(ParameterSet& p, textio::Console& con) {
         float pga = 0.0f, sd_pga = 0.0f, pgv = 0.0f, sd_pgv = 0.0f, pgd = 0.0f, sd_pgd = 0.0f;
         float arias = 0.0f, sd_arias = 0.0f;
         get_npts(p, nstart, nstop, npw2, te);
-        gm_td(p, per.data(), nper, psv.data(), sd_psv.data(), pga, sd_pga, pgv, sd_pgv, pgd,
-              sd_pgd, arias, sd_arias, psvcalc, isim_save, nullptr, nullptr, nullptr, nstart,
-              nstop, npw2, te);
+        gm_td(p, per.data(), nper, psv.data(), sd_psv.data(), pga, sd_pga, pgv, sd_pgv, pgd, sd_pgd,
+              arias, sd_arias, psvcalc, isim_save, nullptr, nullptr, nullptr, nstart, nstop, npw2,
+              te);
 
         get_time(t_stop, 11);
         write_stop_line(p, summary, t_stop);
@@ -220,9 +194,9 @@ void gridsynt(ParameterSet& p, textio::Console& con) {
             psa_cgs = pgv;
             psa_g = pgv;
         }
-        textio::write(col, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3",
-                      indx, p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g,
-                      arias);
+        textio::write(
+            col, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3", indx,
+            p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, arias);
         col.flush();
     }
 
@@ -230,8 +204,8 @@ void gridsynt(ParameterSet& p, textio::Console& con) {
     write_stop_line(p, summary, t_stop);
     textio::write(summary, "A", "");
     write_elapsed_line(summary, t_start, t_stop);
-    close_output(col, "column file \"" + f_col + "\"");
-    close_output(summary, "summary file \"" + f_summary + "\"");
+    textio::close_output_file(col, "column file \"" + f_col + "\"");
+    textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
 }
 
 }  // namespace

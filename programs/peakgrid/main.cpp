@@ -21,6 +21,7 @@
 #include "rvtdsubs/site.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
+#include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/text.hpp"
@@ -31,12 +32,6 @@ namespace {
 constexpr int32_t kMaxMagnitudes = 30;  // the magnitude and value arrays of a table row
 constexpr float kGalPerG = 981.0f;      // cm/s^2 in one g
 
-std::string trimmed(std::string text) {
-    int32_t nchar = 0;
-    textio::trim_c(text, nchar);
-    return text.substr(0, static_cast<std::size_t>(nchar));
-}
-
 // The first n characters of a text, blank-padded when it is shorter.
 std::string first_chars(const std::string& text, std::size_t n) {
     std::string s = text.substr(0, n);
@@ -44,30 +39,12 @@ std::string first_chars(const std::string& text, std::size_t n) {
     return s;
 }
 
-std::ofstream open_output(const std::string& path, const std::string& what) {
-    std::ofstream os;
-    if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
-    if (!os.is_open()) throw textio::Fatal("cannot open " + what + " \"" + path + "\" for writing");
-    return os;
-}
-
-void close_output(std::ofstream& os, const std::string& what) {
-    os.close();
-    if (!os) throw textio::Fatal("writing " + what + " failed");
-}
-
 // Asks for the control file until one of that name exists; an empty answer takes
 // peakgrid.ctl. The end of standard input ends the run with a diagnostic.
 std::string ask_control_file(textio::Console& con) {
-    for (;;) {
-        con.prompt_line(" Enter name of control file (cr = peakgrid.ctl; ctl-brk to quit): ");
-        std::string name = con.read_text();
-        if (textio::first_four_blank(name)) name = "peakgrid.ctl";
-        name = trimmed(name);
-        std::error_code ec;
-        if (!name.empty() && std::filesystem::exists(name, ec)) return name;
-        textio::write(con.out(), "A", " ******* CONTROL FILE DOES NOT EXIST ******* ");
-    }
+    return textio::trimmed(textio::ask_existing_file(
+        con, {" Enter name of control file (cr = peakgrid.ctl; ctl-brk to quit): ", false,
+              "peakgrid.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "}));
 }
 
 [[noreturn]] void refuse(const textio::FreeReader& ctl, const std::string& what) {
@@ -100,7 +77,7 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
 
     std::string fname;
     construct_fname(g.stem, period, fname);
-    std::ofstream table = open_output(fname, "table file");
+    std::ofstream table = textio::open_output_file(fname, "table file");
 
     float amp_zel = 1.0f;
     float scale = 1.0f;
@@ -180,7 +157,7 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
         }
         textio::write(table, "T3,F4.2,T9,20(1X,F6.3)", std::log10(p.magdist.r), logvalue);
     }
-    close_output(table, "table file \"" + fname + "\"");
+    textio::close_output_file(table, "table file \"" + fname + "\"");
 
     std::string t_stop(11, ' ');
     get_time(t_stop, 11);
@@ -199,15 +176,15 @@ void peakgrid(ParameterSet& p, textio::Console& con) {
     auto text_line = [&ctl] { return ctl.read_line_padded(80); };
 
     const std::string title = text_line();
-    const std::string f_summary = trimmed(text_line());
-    std::ofstream summary = open_output(f_summary, "summary file");
+    const std::string f_summary = textio::trimmed(text_line());
+    std::ofstream summary = textio::open_output_file(f_summary, "summary file");
     banner(summary);
     textio::write(summary, "A", title);
     textio::write(summary, "A", f_summary);
 
     Grid g;
     for (int k = 3; k <= 5; ++k) textio::write(summary, "A", text_line());
-    const std::string f_params = trimmed(text_line());
+    const std::string f_params = textio::trimmed(text_line());
     textio::write(summary, "A", f_params);
     textio::write(summary, "A", text_line());
     g.stem = first_chars(text_line(), 20);
@@ -275,7 +252,7 @@ void peakgrid(ParameterSet& p, textio::Console& con) {
     }
 
     for (float period : g.periods) write_table(p, g, period, f_params, date, summary, con.out());
-    close_output(summary, "summary file \"" + f_summary + "\"");
+    textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
 }
 
 }  // namespace

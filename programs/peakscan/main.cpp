@@ -19,6 +19,7 @@
 #include "rvtdsubs/site.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
+#include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/text.hpp"
@@ -28,36 +29,12 @@ namespace {
 
 constexpr float kGPerGal = 0.0010193679f;  // 1/981: cm/s^2 to g
 
-std::string trimmed(std::string text) {
-    int32_t nchar = 0;
-    textio::trim_c(text, nchar);
-    return text.substr(0, static_cast<std::size_t>(nchar));
-}
-
-std::ofstream open_output(const std::string& path, const std::string& what) {
-    std::ofstream os;
-    if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
-    if (!os.is_open()) throw textio::Fatal("cannot open " + what + " \"" + path + "\" for writing");
-    return os;
-}
-
-void close_output(std::ofstream& os, const std::string& what) {
-    os.close();
-    if (!os) throw textio::Fatal("writing " + what + " failed");
-}
-
 // Asks for the control file until one of that name exists; an empty answer takes
 // peakscan.ctl. The end of standard input ends the run with a diagnostic.
 std::string ask_control_file(textio::Console& con) {
-    for (;;) {
-        con.prompt_line(" Enter name of control file (cr = peakscan.ctl; ctl-brk to quit): ");
-        std::string name = con.read_text();
-        if (textio::first_four_blank(name)) name = "peakscan.ctl";
-        name = trimmed(name);
-        std::error_code ec;
-        if (!name.empty() && std::filesystem::exists(name, ec)) return name;
-        textio::write(con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
-    }
+    return textio::trimmed(textio::ask_existing_file(
+        con, {" Enter name of control file (cr = peakscan.ctl; ctl-brk to quit): ", false,
+              "peakscan.ctl", " ******* FILE DOES NOT EXIST ******* "}));
 }
 
 // True when the line holds nothing but blanks, tabs and commas: such lines carry no case.
@@ -101,23 +78,23 @@ void peakscan(ParameterSet& p, textio::Console& con) {
     text_line();
     const std::string title = text_line();
     text_line();
-    const std::string f_params = trimmed(text_line());
+    const std::string f_params = textio::trimmed(text_line());
     text_line();
-    const std::string f_summary = trimmed(text_line());
+    const std::string f_summary = textio::trimmed(text_line());
     text_line();
-    const std::string f_column = trimmed(text_line());
+    const std::string f_column = textio::trimmed(text_line());
     text_line();
     const std::string stem =
-        trimmed(text_line().substr(1, 4));  // the first character is never part of it
+        textio::trimmed(text_line().substr(1, 4));  // the first character is never part of it
 
-    std::ofstream summary = open_output(f_summary, "summary file");
+    std::ofstream summary = textio::open_output_file(f_summary, "summary file");
     banner(summary);
     textio::write(summary, "A", title);
     textio::write(summary, "2A", " summary file: ", f_summary);
     textio::write(summary, "2A", " parameter file: ", f_params);
     textio::write(summary, "2A", " control file: ", f_ctl);
 
-    std::ofstream column = open_output(f_column, "column file");
+    std::ofstream column = textio::open_output_file(f_column, "column file");
     textio::write(column, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp",
                   "T:" + stem, "M:" + stem, "R:" + stem, "psa(cgs):" + stem, "psa(g)" + stem,
                   "Arias(cgs):" + stem);
@@ -184,8 +161,8 @@ void peakscan(ParameterSet& p, textio::Console& con) {
     } else {
         std::cerr << f_ctl << ": no case lines after line 11, nothing computed\n";
     }
-    close_output(column, "column file \"" + f_column + "\"");
-    close_output(summary, "summary file \"" + f_summary + "\"");
+    textio::close_output_file(column, "column file \"" + f_column + "\"");
+    textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "textio/files.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "textio/fatal.hpp"
+#include "textio/layout.hpp"
+#include "textio/text.hpp"
+
+namespace textio {
+
+std::string trimmed(std::string text) {
+    int32_t nchar = 0;
+    trim_c(text, nchar);
+    return text.substr(0, static_cast<std::size_t>(nchar));
+}
+
+bool is_existing_file(const std::string& name) {
+    const std::string path = trimmed(name);
+    if (path.empty()) return false;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+std::ofstream open_output_file(const std::string& name, const std::string& what) {
+    const std::string path = trimmed(name);
+    std::ofstream os;
+    if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
+    if (!os.is_open()) throw Fatal("cannot open " + what + " \"" + path + "\" for writing");
+    return os;
+}
+
+void close_output_file(std::ofstream& os, const std::string& what) {
+    if (!os.is_open()) return;
+    os.close();
+    if (!os) throw Fatal("writing " + what + " failed");
+}
+
+std::string ask_existing_file(Console& con, const ExistingFileQuestion& q) {
+    for (;;) {
+        if (q.cursor_stays) {
+            con.prompt(q.prompt);
+        } else {
+            con.prompt_line(q.prompt);
+        }
+        std::string name = con.read_text();
+        if (first_four_blank(name)) {
+            name = std::string(q.default_name);
+            name.resize(80, ' ');
+        }
+        if (is_existing_file(name)) return name;
+        write(con.out(), "A", q.missing_message);
+    }
+}
+
+}  // namespace textio

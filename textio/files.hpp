@@ -1,0 +1,40 @@
+// File names typed at the console or read from control files, and the output files of a
+// run: opened under the name without its blanks, created or replaced, and closed with a
+// check that every line reached the file.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "textio/console.hpp"
+
+namespace textio {
+
+// The text without its leading and trailing blanks (trim_c, then cut to its length).
+std::string trimmed(std::string text);
+
+// True when a file of that name (blanks around it ignored) exists and is not a directory.
+bool is_existing_file(const std::string& name);
+
+// Opens `name` (blanks around it ignored) for writing, creating or replacing the file.
+// Throws Fatal naming `what` and the file when it cannot be opened.
+std::ofstream open_output_file(const std::string& name, const std::string& what);
+
+// Closes an open output file; throws Fatal naming `what` when a write to it failed.
+// Nothing happens when the file is not open.
+void close_output_file(std::ofstream& os, const std::string& what);
+
+// The question for a control file: asked until a file of the answered name exists.
+struct ExistingFileQuestion {
+    std::string_view prompt;           // written as given
+    bool cursor_stays = false;         // true: the answer is typed on the prompt's line
+    std::string_view default_name;     // taken when the first four characters are blank
+    std::string_view missing_message;  // written on a line of its own, then the prompt again
+};
+
+// Returns the answer line as read (80 characters), or the default name padded to 80. The
+// end of standard input throws EndOfInput, so the question never repeats without input.
+std::string ask_existing_file(Console& con, const ExistingFileQuestion& q);
+
+}  // namespace textio
