@@ -34,19 +34,17 @@ ClockReading read_clock() {
 }
 
 // A two-digit integer at columns col, col+1 (counted from 1), as an I2 read takes it:
-// blanks are zeros.
+// blanks are ignored, so " 4" and "4 " are both 4 and two blanks are 0.
 int32_t two_digits(const std::string& text, std::size_t col) {
     int32_t value = 0;
     for (std::size_t k = col - 1; k <= col; ++k) {
         const char c = text[k];
-        if (c == ' ') {
-            value *= 10;
-        } else if (c >= '0' && c <= '9') {
-            value = value * 10 + (c - '0');
-        } else {
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') {
             throw textio::Fatal("time text \"" + text + "\" has no two-digit number at columns " +
                                 std::to_string(col) + "-" + std::to_string(col + 1));
         }
+        value = value * 10 + (c - '0');
     }
     return value;
 }

@@ -18,8 +18,9 @@ void get_time(std::string& text, int32_t len);
 
 // Seconds from `start` to `stop`, two time texts of get_time: hours, minutes, seconds and
 // hundredths are read as two-digit integers at columns 1-2, 4-5, 7-8 and 10-11 (blanks
-// count as zero digits). A pair that runs past midnight gives a negative difference; one
-// day (86400 s) is then added, so the elapsed time of a run shorter than a day is right.
+// are ignored, as in an I2 read: " 4" and "4 " are both 4). A pair that runs past
+// midnight gives a negative difference; one day (86400 s) is then added, so the elapsed
+// time of a run shorter than a day is right.
 // A text too short or with other characters than digits and blanks in those columns
 // throws textio::Fatal naming the text.
 void time_diff(const std::string& start, const std::string& stop, float& elapsed);

@@ -45,7 +45,8 @@ const ElapsedCase kElapsedCases[] = {
     {"00:00:00.00", "23:59:59.99", 86399.99f, "almost a day"},
     {"23:59:58.50", "00:00:01.50", 3.0f, "across midnight: one day added"},
     {"23:00:00.00", "01:30:00.00", 9000.0f, "across midnight, hours"},
-    {" 9: 5: 3. 4", "09:05:03.04", 0.0f, "blanks read as zero digits"},
+    {" 9: 5: 3. 4", "09:05:03.04", 0.0f, "leading blanks ignored"},
+    {"10:00:00.5 ", "10:00:00.50", 0.45f, "trailing blank ignored: 5 hundredths, not 50"},
 };
 
 TEST(TimeDiff, ElapsedSecondsIncludingMidnight) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +247,45 @@ TEST(GetParams, CountOfFiftyIsRead) {
     EXPECT_EQ(p.path_dur_params.rdur[49], 490.0f);
     EXPECT_EQ(p.path_dur_params.slast, 0.05f);
     EXPECT_EQ(p.site_amp_params.namps, 11);
+}
+
+// A count of 0 or less reads no entry line: the line after the count is the next read's.
+TEST(GetParams, CountOfZeroOrLessReadsNoEntryLines) {
+    const auto lines = lines_of(slurp(kExample));
+    const fs::path dir = fs::current_path() / "scratch" / "params";
+    fs::create_directories(dir);
+    const std::string path = (dir / "no-segments-no-knots.params").string();
+    {
+        std::ofstream out(path);
+        for (int i = 1; i <= static_cast<int>(lines.size()); ++i) {
+            if (i == 17 || i == 18 || i == 25) continue;  // the segment and knot lines
+            out << (i == 16 ? " 0" : i == 24 ? " -1" : lines[i - 1]) << '\n';
+        }
+    }
+    korva::ParameterSet p;
+    {
+        CaptureCout cap;
+        korva::get_params(p, path, 0);
+    }
+    EXPECT_EQ(p.gsprd_params.nsegs, 0);
+    EXPECT_EQ(p.gsprd_params.rlow[0], 0.0f);
+    EXPECT_EQ(p.q_params.Qr1, 180.0f) << "the q line follows the count's skipped line";
+    EXPECT_EQ(p.path_dur_params.nknots, -1);
+    EXPECT_EQ(p.path_dur_params.rdur[0], 0.0f);
+    EXPECT_EQ(p.path_dur_params.slast, 0.05f) << "slast is the line after the count";
+    EXPECT_EQ(p.site_amp_params.namps, 11);
+    EXPECT_EQ(p.rv.zup, 10.0f);
+
+    // The echo writes the counts and no entry lines.
+    std::ostringstream echo;
+    korva::write_params(p, echo, 0);
+    const auto got = lines_of(echo.str());
+    const auto nsegs = std::find(got.begin(), got.end(), "    0");
+    ASSERT_NE(nsegs, got.end());
+    EXPECT_EQ(*(nsegs + 1), " q: fr1, Qr1, s1, ft1, ft2, fr2, qr2, s2, c_q");
+    const auto nknots = std::find(got.begin(), got.end(), "   -1");
+    ASSERT_NE(nknots, got.end());
+    EXPECT_EQ(*(nknots + 1), "   5.000E-02");
 }
 
 TEST(GetParams, MissingOrShortFileIsFatal) {
