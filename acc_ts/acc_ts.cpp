@@ -141,11 +141,17 @@ float wind_box(int32_t i, int32_t nstart, int32_t nstop, int32_t ntaper) {
 float wind_exp(ParameterSet& p, float t, float te, float eps_w, float eta_w, int32_t& new_mr) {
     auto& k = p.state.wind_exp;
     if (new_mr != 0) {
-        // w(x) = a x^b exp(-c x): w(eps_w) = 1 is the peak (c = b/eps_w), w(1) = eta_w
-        const float ln_eta = std::log(eta_w);
-        const float ln_eps = std::log(eps_w);
-        k.b = -eps_w * ln_eta / (1.0f + eps_w * (ln_eps - 1.0f));
-        k.c = k.b / eps_w;
+        // w(x) = a x^b exp(-c x): w(eps_w) = 1 is the peak (c = b/eps_w), w(1) = eta_w.
+        // b is formed in extended precision from the 32-bit eps_w and eta_w and stored as a
+        // 32-bit real; c is the unrounded b over eps_w, and a is raised to the stored b.
+        // For eps_w = 0.2, eta_w = 0.05 this gives b = 1.2531497, c = 6.2657490 and
+        // a = 26.311771, where 32-bit logarithms would give 1.2531499, 6.2657495, 26.311779.
+        const long double eps = eps_w;
+        const long double ln_eta = std::log(static_cast<long double>(eta_w));
+        const long double ln_eps = std::log(eps);
+        const long double b = -eps * ln_eta / (1.0L + eps * (ln_eps - 1.0L));
+        k.b = static_cast<float>(b);
+        k.c = static_cast<float>(b / eps);
         const float e = std::exp(1.0f);
         const float e_over_eps = e / eps_w;
         k.a = std::pow(e_over_eps, k.b);

@@ -21,7 +21,7 @@ void acc2vd(float* acc, int32_t npts, float dt, int32_t detrend, float vel0, flo
         sum_v += half_dt * (a1 + a2);
         vel[i] = vel0 + static_cast<float>(sum_v);
         // vel(i-1) is the stored 32-bit value, so dis is consistent with the returned vel
-        sum_d += dtd * static_cast<double>(vel[i - 1]) + dt2_6 * (2.0 * a1 + a2);
+        sum_d = sum_d + dtd * static_cast<double>(vel[i - 1]) + dt2_6 * (2.0 * a1 + a2);
         dis[i] = dis0 + static_cast<float>(sum_d);
     }
 }

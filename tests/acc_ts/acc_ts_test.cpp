@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "recipes/fft.hpp"
@@ -126,9 +128,16 @@ TEST(GetNpts, RaisedTshiftIsKeptForTheRestOfTheRun) {
     EXPECT_EQ(nstart, 3001);
 }
 
+std::string fixed(float v, int decimals) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
+    return buf;
+}
+
 // b = -eps ln(eta)/(1 + eps(ln eps - 1)), c = b/eps, a = (e/eps)^b for eps_w = 0.2,
-// eta_w = 0.05, worked in double precision to 8 digits, and the window at 1.5 te.
-constexpr double kRelTolShape = 5e-7;   // a few units of 2^-24: the chain runs in 32 bits
+// eta_w = 0.05: the model's figures of the 32-bit shape constants, to their printed digits
+// (an independent double-precision evaluation gives 1.25314975, 6.26574873, 26.3117724),
+// and the window at 1.5 te.
 constexpr double kRelTolWindow = 1e-6;  // 32-bit power and exponential of the factor
 constexpr double kAbsTolFigure = 5e-8;  // half a unit in the last digit of 0.0036228
 TEST(WindExp, ShapeConstantsAndValues) {
@@ -138,9 +147,9 @@ TEST(WindExp, ShapeConstantsAndValues) {
     EXPECT_EQ(wind_exp(p, 0.0f, te, 0.2f, 0.05f, new_mr), 0.0f);
     EXPECT_EQ(new_mr, 0);
     const auto& k = p.state.wind_exp;
-    EXPECT_NEAR(k.b, 1.2531497, kRelTolShape * 1.2531497);
-    EXPECT_NEAR(k.c, 6.2657490, kRelTolShape * 6.2657490);
-    EXPECT_NEAR(k.a, 26.311771, kRelTolShape * 26.311771);
+    EXPECT_EQ(fixed(k.b, 7), "1.2531497");
+    EXPECT_EQ(fixed(k.c, 7), "6.2657490");
+    EXPECT_EQ(fixed(k.a, 6), "26.311771");
 
     const struct {
         float t;
