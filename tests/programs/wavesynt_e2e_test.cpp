@@ -306,6 +306,112 @@ TEST(Wavesynt, SimulationOutsideTheRunIsAskedAgainAndEmptyAnswerSavesNothing) {
     EXPECT_FALSE(fs::exists(dir / "avd.col"));
 }
 
+// Three pairs with the same distance and magnitude simulate the same three records (the
+// stream restarts for every pair, on the same layout); each pair saves a different one.
+// From the three saved records, measured here independently, come the means, the sample
+// standard deviations (N - 1) and the relative standard errors sd/sqrt(N)/mean that the
+// summary and the response-spectrum column file print.
+TEST(Wavesynt, MeansAndStandardErrorsFollowTheSavedRecords) {
+    const auto dir = e2e::scratch_dir("wavesynt_statistics");
+    e2e::copy_fixture("wavesynt_box3.params", dir);
+    constexpr int kN = 3;  // nsims of wavesynt_box3.params
+    constexpr double kDt = 0.005;
+    const std::vector<double> periods = {0.1, 1.0};
+    std::vector<std::string> answers = {"", "wavesynt_box3.params", "sum.out", "y", "n", "n",
+                                        "0.05 0.1 1.0 2"};
+    for (int k = 1; k <= kN; ++k) {
+        const std::string n = std::to_string(k);
+        for (const std::string& a : {std::string("20"), std::string("6"), "rs" + n + ".col",
+                                     std::string("n"), std::string("y"), n, "ts" + n + ".col",
+                                     std::string(k < kN ? "y" : "n")})
+            answers.push_back(a);
+    }
+    const auto r = e2e::run_program("wavesynt", dir, script(answers));
+    ASSERT_EQ(r.status, 0) << r.out_text;
+    EXPECT_TRUE(r.err.empty());
+
+    // The values of each record: peaks of the printed series, the integral of a^2 of the
+    // piecewise-linear acceleration, and psv = w * rd of the independent oscillator.
+    struct Sample {
+        std::vector<double> pgd, pgv, pga, q;
+        std::vector<std::vector<double>> psv;
+    } x;
+    x.psv.resize(periods.size());
+    for (int k = 1; k <= kN; ++k) {
+        const auto ts = e2e::time_series(read_lines(dir / ("ts" + std::to_string(k) + ".col")));
+        ASSERT_GT(ts.size(), 1000u);
+        x.pgd.push_back(e2e::peak(ts.d));
+        x.pgv.push_back(e2e::peak(ts.v));
+        x.pga.push_back(e2e::peak(ts.a));
+        double q = 0.0;
+        for (std::size_t i = 1; i < ts.size(); ++i)
+            q += kDt / 3.0 * (ts.a[i - 1] * ts.a[i - 1] + ts.a[i - 1] * ts.a[i] + ts.a[i] * ts.a[i]);
+        x.q.push_back(q);
+        for (std::size_t j = 0; j < periods.size(); ++j) {
+            const double w = kTwoPi / periods[j];
+            x.psv[j].push_back(w * e2e::oscillator_peak(ts.a, kDt, w, 0.05));
+        }
+    }
+    ASSERT_NE(x.pga[0], x.pga[1]);  // different records, so non-zero spreads
+
+    struct MeanSem {
+        double mean = 0.0, sem = 0.0;
+    };
+    auto mean_sem = [](const std::vector<double>& v) {  // two-pass, double precision
+        MeanSem m;
+        for (double a : v) m.mean += a;
+        m.mean /= static_cast<double>(v.size());
+        double ss = 0.0;
+        for (double a : v) ss += (a - m.mean) * (a - m.mean);
+        m.sem = std::sqrt(ss / static_cast<double>(v.size() - 1)) /
+                std::sqrt(static_cast<double>(v.size())) / m.mean;
+        return m;
+    };
+    // Source of the tolerances: the summary prints 3 digits (E10.2), the column file 4
+    // (E10.3); the records are read back with 5 digits, and the psv of the independent
+    // oscillator is within kRelTolPsv, which moves a relative standard error of three
+    // values by at most about kRelTolPsv * max/mean / sqrt(N - 1).
+    constexpr double kAbsTolSemPsv = 2.0 * kRelTolPsv;
+    const double arias_factor = std::acos(-1.0) / 1962.0;
+
+    const auto s = read_lines(dir / "sum.out");
+    const auto blocks = pair_blocks(s);
+    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(kN));
+    for (const PairBlock& b : blocks) {
+        SCOPED_TRACE(b.heading);
+        const MeanSem pgd = mean_sem(x.pgd), pgv = mean_sem(x.pgv), pga = mean_sem(x.pga);
+        const MeanSem q = mean_sem(x.q);
+        EXPECT_TRUE(near_rel(b.pgd, pgd.mean, kRelTol3Digits));
+        EXPECT_TRUE(near_rel(b.pgv, pgv.mean, kRelTol3Digits));
+        EXPECT_TRUE(near_rel(b.pga, pga.mean, kRelTol3Digits));
+        EXPECT_TRUE(near_rel(b.sem_pgd, pgd.sem, kRelTol3Digits));
+        EXPECT_TRUE(near_rel(b.sem_pgv, pgv.sem, kRelTol3Digits));
+        EXPECT_TRUE(near_rel(b.sem_pga, pga.sem, kRelTol3Digits));
+        EXPECT_TRUE(near_rel(b.arias, arias_factor * q.mean, kRelTol3Digits));
+        EXPECT_TRUE(near_rel(b.sem_arias, q.sem, kRelTol3Digits));
+        for (std::size_t j = 0; j < periods.size(); ++j) {
+            const MeanSem psv = mean_sem(x.psv[j]);
+            const auto line = numbers(s.at(b.heading + 14 + j));
+            ASSERT_EQ(line.size(), 6u);
+            EXPECT_TRUE(near_rel(line[2], psv.mean, kRelTol3Digits + kRelTolPsv)) << s[b.heading + 14 + j];
+            EXPECT_NEAR(line[3], psv.sem, kRelTol3Digits * psv.sem + kAbsTolSemPsv)
+                << s[b.heading + 14 + j];
+        }
+    }
+    // Every pair's column file holds the same response spectrum, with the summary's
+    // standard errors to one more digit.
+    const auto rs1 = read_lines(dir / "rs1.col");
+    ASSERT_EQ(rs1.size(), 1 + periods.size());
+    for (int k = 2; k <= kN; ++k)
+        EXPECT_EQ(read_lines(dir / ("rs" + std::to_string(k) + ".col")).back(), rs1.back());
+    for (std::size_t j = 0; j < periods.size(); ++j) {
+        const auto col = numbers(rs1[j + 1]);
+        const auto sum = numbers(s.at(blocks[0].heading + 14 + j));
+        EXPECT_TRUE(near_rel(sum[3], col[5], kRelTol3Digits)) << rs1[j + 1];
+        EXPECT_TRUE(near_rel(sum[2], col[3], kRelTol3Digits)) << rs1[j + 1];
+    }
+}
+
 // Input that cannot be used ends the run with a diagnostic on standard error and a non-zero
 // status, never a hang; the summary file keeps what was written before.
 TEST(Wavesynt, UnusableInputEndsTheRun) {
