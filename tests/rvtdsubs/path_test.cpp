@@ -1,7 +1,9 @@
 // Geometric spreading, Q(f), rmod and the duration model.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "rvtdsubs/path.hpp"
@@ -148,6 +150,23 @@ TEST(Q, ThreeBranches) {
     // The branch ends as written: ft1 belongs to the low branch, ft2 to the high branch.
     EXPECT_EQ(q(p, 0.2f), 1000.0f);
     EXPECT_EQ(q(p, 1.0f), 180.0f);
+}
+
+// Rounding points of the transition, against a gfortran program that evaluates the same
+// formulas in default real: st divides the two logarithms after rounding each to single
+// precision. With qr2 = 250 this matters: dividing the unrounded logarithms gives st one ulp
+// away, and Q(0.5) and Q(0.9) one ulp higher.
+TEST(Q, TransitionSlopeFromSinglePrecisionLogarithms) {
+    ParameterSet p = q_model(1.0f, 1000.0f, 0.0f, 0.2f, 1.0f, 1.0f, 250.0f, 0.45f);
+    struct Case { float f; uint32_t bits; };
+    const Case cases[] = {
+        {0.5f, 0x43E317B9u},  // 454.185333
+        {0.9f, 0x4388DFF0u},  // 273.749512
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(q(p, c.f), std::bit_cast<float>(c.bits)) << "f " << c.f;
+    }
+    EXPECT_EQ(p.state.q.st, std::bit_cast<float>(0xBF5C81A4u));  // -0.861353159
 }
 
 // The transition values are formed at the first call and kept for the run, even if

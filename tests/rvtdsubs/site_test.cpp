@@ -1,7 +1,9 @@
 // Site amplification, diminution, low-cut filter and site-velocity amplification.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "rvtdsubs/site.hpp"
 #include "textio/fatal.hpp"
@@ -43,6 +45,27 @@ TEST(SiteAmpFactor, LogLogInterpolationConstantOutside) {
     EXPECT_THROW(site_amp_factor(5.0f, 0, famp.data(), amp.data()), textio::Fatal);
     EXPECT_THROW(site_amp_factor(5.0f, kListCapacity + 1, famp.data(), amp.data()),
                  textio::Fatal);
+}
+
+// Rounding points against a gfortran program that evaluates the same formulas in default
+// real, on the amplification table of the example parameter file: each of the three
+// logarithms is rounded to single precision before use (unrounded logarithms move these
+// values by one or two ulps).
+TEST(SiteAmpFactor, SinglePrecisionLogarithms) {
+    const RealList famp{0.01f, 0.09f, 0.16f, 0.51f, 0.84f, 1.25f,
+                        2.26f, 3.17f, 6.05f, 16.60f, 61.20f};
+    const RealList amp{1.00f, 1.10f, 1.18f, 1.42f, 1.58f, 1.74f,
+                       2.06f, 2.25f, 2.58f, 3.13f, 4.00f};
+    struct Case { float f; uint32_t bits; };
+    const Case cases[] = {
+        {0.24f, 0x3FA12500u},  // 1.25894165
+        {1.01f, 0x3FD37D91u},  // 1.65226948
+        {1.49f, 0x3FEA2799u},  // 1.82933342
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(site_amp_factor(c.f, 11, famp.data(), amp.data()), std::bit_cast<float>(c.bits))
+            << "f " << c.f;
+    }
 }
 
 TEST(KappaF, LinearInMagnitude) {
@@ -95,6 +118,23 @@ TEST(Dimin, KappaQAndFmax) {
     const double h = std::pow(10.0, 0.15 * 6.0 - 0.05);
     const double d9 = std::exp(-pi * 5.0 * h / (3.5 * q5));
     EXPECT_NEAR(dimin(deep, 5.0f), d9, d9 * kRelTolFloat);
+}
+
+// Near fmax the filter's (f/fm)^8 is three squarings of f/fm, and the exponential is a
+// single-precision value before the division: against a gfortran program evaluating the
+// same formulas in default real (a single-precision power f/fm to the 8.0 moves these
+// values by an ulp).
+TEST(Dimin, FmaxPowerBySquaring) {
+    ParameterSet p = dimin_model(20.0f, 0.04f, 50.0f);
+    struct Case { float f; uint32_t bits; };
+    const Case cases[] = {
+        {33.7f, 0x3BE9091Fu},  // 7.11168302e-03
+        {39.7f, 0x3B42F4F3u},  // 2.97480519e-03
+        {42.9f, 0x3AEEC3BCu},  // 1.82162924e-03
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dimin(p, c.f), std::bit_cast<float>(c.bits)) << "f " << c.f;
+    }
 }
 
 TEST(Buttrlcf, LowCutFilter) {

@@ -1,7 +1,9 @@
 // Assembly of the Fourier amplitude spectrum and the oscillator transfer function.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <sstream>
 
@@ -101,6 +103,38 @@ TEST(SpectAmp, AgreesWithIndependentProduct) {
                         expected * kRelTolSpectrum)
                 << "oscillator, idisvelacc " << kind << " f " << f;
         }
+    }
+}
+
+// The amplitude rounded to single precision, for every kind of motion and spectrum, against
+// a gfortran program that forms the factors in default real and their product in the
+// written order in real(10). These cases tell the extended-precision product from a
+// single-precision one (one to two ulps away) and, at 0.3 and 8 Hz, from the same factors
+// multiplied in reverse order. igm_or_osc = 0 leaves out the oscillator factor like 1, and
+// velocity input to the oscillator gives 0.
+TEST(SpectAmp, ExtendedPrecisionProductInWrittenOrder) {
+    ParameterSet p = full_model();
+    set_pair(p);
+    p.rs.fosc = 2.0f;
+    p.rs.damp = 0.05f;
+    struct Case { float f; int32_t igm_or_osc; int32_t idisvelacc; uint32_t bits; };
+    const Case cases[] = {
+        {0.05f, 1, 1, 0x3D0A66ECu},  // 3.37895602e-02
+        {0.3f, 1, 0, 0x3FB29322u},   // 1.39511514
+        {0.3f, 2, 0, 0x3ECE9677u},   // 4.03491706e-01
+        {0.3f, 2, 2, 0x3ECE9677u},   // 4.03491706e-01
+        {2.0f, 1, 2, 0x4160EB47u},   // 1.40574408e+01
+        {2.0f, 0, 2, 0x4160EB47u},   // as igm_or_osc = 1
+        {2.0f, 2, 2, 0x4132FC21u},   // 1.11865549e+01
+        {2.0f, 2, 1, 0x00000000u},
+        {8.0f, 1, 1, 0x3E2672DEu},   // 1.62547559e-01
+        {8.0f, 1, 2, 0x4102BA80u},   // 8.17053223
+    };
+    for (const Case& c : cases) {
+        p.const_params.igm_or_osc = c.igm_or_osc;
+        p.const_params.idisvelacc = c.idisvelacc;
+        EXPECT_EQ(static_cast<float>(spect_amp(p, c.f)), std::bit_cast<float>(c.bits))
+            << "f " << c.f << " igm_or_osc " << c.igm_or_osc << " idisvelacc " << c.idisvelacc;
     }
 }
 
