@@ -214,9 +214,6 @@ void smcwrite(const std::string& fname, float* y, std::vector<std::string>& text
 void smcread(const std::string& fname, float tskip, float tlength, std::vector<float>& y,
              std::vector<std::string>& text, std::array<int32_t, kSmcIntSlots>& iheader,
              std::array<float, kSmcRealSlots>& rheader, std::vector<std::string>& comments) {
-    if (tskip < 0.0f)
-        throw textio::Fatal("smcread: tskip = " + std::to_string(tskip) +
-                            " s is negative; the window cannot start before the first sample");
     SmcLines in(fname);
 
     in.expecting("text header");
@@ -265,6 +262,10 @@ void smcread(const std::string& fname, float tskip, float tlength, std::vector<f
     };
     const int64_t npts = iheader[16];
     const int64_t nskip = count(sps * tskip);
+    if (nskip < 0)
+        throw textio::Fatal("smcread: tskip = " + std::to_string(tskip) + " s skips " +
+                            std::to_string(nskip) +
+                            " samples; the window cannot start before the first sample");
     int64_t nread = count(sps * tlength);
     if (tlength < 0.0f) {
         nread = npts - nskip;

@@ -57,7 +57,9 @@ void smcwrite(const std::string& fname, float* y, std::vector<std::string>& text
 // and y(1) = y(2) = 0 whatever the window.
 // text gets 11 lines of 80 characters, comments the iheader(16) comment lines.
 // Throws textio::Fatal for a file that cannot be opened, ends early or holds a field that
-// cannot be read, and for a negative tskip (the window cannot start before sample 1).
+// cannot be read, and for a tskip that skips a negative number of samples (the window
+// cannot start before sample 1; a small negative tskip whose count truncates to 0 reads
+// from the first sample).
 void smcread(const std::string& fname, float tskip, float tlength, std::vector<float>& y,
              std::vector<std::string>& text, std::array<int32_t, kSmcIntSlots>& iheader,
              std::array<float, kSmcRealSlots>& rheader, std::vector<std::string>& comments);

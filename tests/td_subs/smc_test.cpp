@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "textio/fatal.hpp"
 
@@ -322,11 +323,13 @@ TEST(Smcread, UndefinedSamplingRateGivesTwoZeros) {
         Record w = make_record(3, 1.7e38f);  // rheader(2) = rheader(1)
         write_record(file, y, w);
     }
-    for (float tlength : {-1.0f, 0.0f, 1.0f}) {
+    // whatever the window, a skip before the start included
+    for (const auto& [tskip, tlength] : {std::pair{0.0f, -1.0f}, std::pair{0.0f, 0.0f},
+                                         std::pair{0.0f, 1.0f}, std::pair{-5.0f, 1.0f}}) {
         std::vector<float> y = {9.0f, 9.0f, 9.0f};
         Record r;
-        smcread(file.string(), 0.0f, tlength, y, r.text, r.iheader, r.rheader, r.comments);
-        EXPECT_EQ(r.iheader[16], 2) << tlength;
+        smcread(file.string(), tskip, tlength, y, r.text, r.iheader, r.rheader, r.comments);
+        EXPECT_EQ(r.iheader[16], 2) << tskip << " " << tlength;
         EXPECT_EQ(y[0], 0.0f);
         EXPECT_EQ(y[1], 0.0f);
     }
@@ -343,8 +346,17 @@ TEST(Smc, RefusesWhatCannotBeWrittenOrRead) {
         Record r;
         smcread(f.string(), tskip, -1.0f, y, r.text, r.iheader, r.rheader, r.comments);
     };
-    // a window that would start before the first sample
+    // a window that would start before the first sample (-50 samples at 100 per second)
     EXPECT_THROW(read(good, -0.5f), textio::Fatal);
+    {
+        // a skip of -0.4 samples truncates to none: the whole record
+        std::vector<float> y;
+        Record r;
+        smcread(good.string(), -0.004f, -1.0f, y, r.text, r.iheader, r.rheader, r.comments);
+        EXPECT_EQ(r.iheader[16], 19);
+        ASSERT_GE(y.size(), 19u);
+        EXPECT_EQ(y[3], 125.5f);
+    }
     EXPECT_THROW(read(scratch("missing.smc"), 0.0f), textio::Fatal);
 
     auto variant = [&](const std::string& name, std::size_t keep, int bad_line, const std::string& bad) {
