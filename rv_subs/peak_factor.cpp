@@ -41,7 +41,15 @@ float cl68_numrcl_int(ParameterSet& p, float& nx, float& xi, float& z_up) {
             }
             break;
         }
-        z_up = z_up - kTrimStep;
+        const float lowered = z_up - kTrimStep;
+        // Above 2^21 (and at infinity) a step of 0.1 is lost in single precision: the
+        // limit would never move.
+        if (lowered == z_up) {
+            throw textio::Fatal("upper limit of the peak-factor integral zup =" +
+                                textio::free_format(z_given) +
+                                " cannot be trimmed in steps of 0.1: it must be at most 2097152");
+        }
+        z_up = lowered;
     }
     z_up = z_up + kTrimStep;
 

@@ -18,7 +18,9 @@ namespace korva {
 // The trimming stops when it reaches z_up <= 0: when the integrand is 0 in single
 // precision everywhere (xi = 0 or nx = 0, or xi*nx below about 6e-8) the peak factor is
 // then 0. A given z_up <= 0 at which the integrand is 0 while it is not 0 at the origin
-// throws textio::Fatal naming the value. A Romberg failure ends the run through error().
+// throws textio::Fatal naming the value, and so does a limit so large (above 2^21) that
+// a step of 0.1 no longer changes it in single precision. A Romberg failure ends the run
+// through error().
 float cl68_numrcl_int(ParameterSet& p, float& nx, float& xi, float& z_up);
 
 // The integrand 2 (1 - (1 - cl_xi e^(-z^2))^cl_nx), with the single-precision rounding

@@ -14,10 +14,12 @@
 // 0.5/fa + 0.5/fb), fm = 25 Hz with kappa 0 (so fup comes from fm alone) and osc_crrctn 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -595,6 +597,31 @@ TEST(PeakcalcResults, PsvColumnFileThatCannotBeOpenedStopsTheRun) {
     EXPECT_NE(r.err[0].find("no-dir/m.col"), std::string::npos) << r.err[0];
     ASSERT_FALSE(r.out.empty());
     EXPECT_EQ(r.out.back(), " Enter name of column file for psv results: ");
+}
+
+// A peak-factor limit zup too large to be trimmed in steps of 0.1 (10^7: a step no longer
+// changes it in single precision) stops the run at the first peak with one diagnostic
+// naming the value, instead of trimming without end.
+TEST(PeakcalcResults, UntrimmablePeakFactorLimitStopsTheRun) {
+    const fs::path dir = prepared_dir("huge_zup");
+    std::vector<std::string> lines = e2e::read_lines(dir / "wna-generic-rock.params");
+    const auto rv = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("!parameters for rv calcs", 0) == 0;
+    });
+    ASSERT_TRUE(rv != lines.end() && rv + 1 != lines.end());
+    *(rv + 1) = " 1.0e7 0.00001 0.001 1";
+    {
+        std::ofstream out(dir / "huge-zup.params");
+        for (const auto& l : lines) out << l << "\n";
+    }
+    const std::string input = kMessage + "\nhuge-zup.params\npeakcalc.sum\nn\nn\n20\n6.5\nn\n";
+    const auto r = e2e::run_program("peakcalc", dir, input, 30);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.status, -1) << "ended by the timeout";
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_NE(r.err[0].find("zup = 1e+07"), std::string::npos) << r.err[0];
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), "  Patience! Computing peak displacement");
 }
 
 // One pair with the 91 standard periods, timed from the start of the process to its end.

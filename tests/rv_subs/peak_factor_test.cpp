@@ -132,16 +132,30 @@ TEST(PeakFactor, VanishingIntegrandEndsTrimmingWithZeroPeakFactor) {
     }
 }
 
-TEST(PeakFactor, NonPositiveLimitWithNonZeroIntegrandIsRefused) {
-    auto p = std::make_unique<ParameterSet>();
-    float nx = 10.0f;
-    float xi = 0.5f;
-    float z_up = -10.0f;
-    try {
-        korva::cl68_numrcl_int(*p, nx, xi, z_up);
-        FAIL() << "no error for zup = -10";
-    } catch (const textio::Fatal& e) {
-        EXPECT_NE(std::string(e.what()).find("-10"), std::string::npos) << e.what();
+// Limits that trimming cannot bring into a range are refused with their value instead of
+// trimming without end: a non-positive limit where the integrand at the origin is not 0,
+// and a limit above 2^21, where lowering it by 0.1 leaves the single-precision value
+// unchanged (2^21 + 0.25 is the next float above 2^21).
+TEST(PeakFactor, LimitsThatCannotBeTrimmedAreRefused) {
+    struct Case {
+        float zup;
+        const char* named;  // text of the value in the message
+    };
+    const Case cases[] = {{-10.0f, "-10"},
+                          {2097152.25f, "2097152.2"},
+                          {1.0e7f, "1e+07"},
+                          {INFINITY, "inf"}};
+    for (const auto& c : cases) {
+        auto p = std::make_unique<ParameterSet>();
+        float nx = 10.0f;
+        float xi = 0.5f;
+        float z_up = c.zup;
+        try {
+            korva::cl68_numrcl_int(*p, nx, xi, z_up);
+            ADD_FAILURE() << "no error for zup = " << c.zup;
+        } catch (const textio::Fatal& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
     }
 }
 
