@@ -1,7 +1,9 @@
 // Source scaling, source shapes and the per-pair source level.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -105,6 +107,33 @@ TEST(SpectScale, MagnitudeThresholds) {
     ParameterSet p = model(3, 4.0001f);
     spect_scale(p);
     EXPECT_NEAR(p.source_scale_params.am0b_m0fa, 0.94, 0.01);
+}
+
+// Single-precision values against a gfortran program that evaluates the same formulas in
+// default real. The exponent of am0 is formed in single precision: 1.5 M + 16.05 in double
+// would move am0 by some 17 ulps (2e-6), which the tolerances above let through.
+TEST(SpectScale, SinglePrecisionValues) {
+    struct Case { int32_t numsource; float amag; uint32_t am0, fa, fb; };
+    const Case cases[] = {
+        {1, 6.0f, 0x69147F66u, 0x3EB646F3u, 0x3EB646F3u},  // 1.12201652e+25, 0.356010050
+        {2, 6.5f, 0x6A50C412u, 0x3DD968B8u, 0x3F80E3B0u},  // 6.30956216e+25, 0.106156766,
+                                                           // 1.00694847
+    };
+    for (const Case& c : cases) {
+        ParameterSet p = model(c.numsource, c.amag);
+        spect_scale(p);
+        const auto& s = p.source_scale_params;
+        EXPECT_EQ(s.am0, std::bit_cast<float>(c.am0)) << "model " << c.numsource;
+        EXPECT_EQ(s.fa, std::bit_cast<float>(c.fa)) << "model " << c.numsource;
+        EXPECT_EQ(s.fb, std::bit_cast<float>(c.fb)) << "model " << c.numsource;
+    }
+    ParameterSet p = model(1, 6.0f);
+    p.const_params = ConstParams{2.8f, 3.7f, 0.707f, 0.55f, 2.0f};
+    p.gsprd_params.r_ref = 1.0f;
+    p.gsprd_params.nsegs = 1;
+    p.gsprd_params.rlow[0] = 1.0f;
+    const_am0_gsprd(p);
+    EXPECT_EQ(p.const_params.const_, std::bit_cast<float>(0x18A8CE69u));  // 4.36354032e-24
 }
 
 // stress of a model 1 pair survives a later pair of another model.
