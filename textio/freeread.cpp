@@ -2,10 +2,11 @@
 //
 // Values are separated by blanks, tabs or one comma (with blanks around it); two commas
 // with only blanks between them leave the item between them unchanged (a null value), as
-// does a comma at the start of a read. "r*c" stands for r copies of c, "r*" for r null
-// values; "/" ends the read, the items not yet read keep their values. The end of a line
-// is a blank: a read that needs more values goes on to the next line. Whatever follows
-// the last needed value is ignored, and every read starts on a new line.
+// does a comma that opens the first line of a read (after lines holding nothing, a comma
+// only separates). "r*c" stands for r copies of c, "r*" for r null values; "/" ends the
+// read, the items not yet read keep their values. The end of a line is a blank: a read
+// that needs more values goes on to the next line. Whatever follows the last needed value
+// is ignored, and every read starts on a new line.
 //
 // Numbers: [sign] digits [. digits] [exponent], or a leading point; the exponent letter
 // is E or D (either case), or a signed exponent without a letter; also Inf, Infinity and
@@ -204,6 +205,7 @@ void FreeReader::read_targets(std::span<const Target> targets) {
     if (!next_line(line)) end_of_input();
     std::size_t pos = 0;
     bool need_separator = false;  // a value was read and its comma not yet met
+    bool started = false;         // something other than blanks met in this read
     int32_t repeat_left = 0;
     bool repeat_null = false;
     bool repeat_quoted = false;
@@ -225,8 +227,13 @@ void FreeReader::read_targets(std::span<const Target> targets) {
             if (pos == line.size()) {
                 if (!next_line(line)) end_of_input();
                 pos = 0;
+                // Only a comma in the read's first line, with nothing before it, stands for a
+                // null first value; after lines holding nothing it joins their ends (blanks)
+                // into one separator.
+                if (!started) need_separator = true;
                 continue;
             }
+            started = true;
             const char c = line[pos];
             if (c == ',') {
                 ++pos;

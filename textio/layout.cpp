@@ -362,6 +362,38 @@ void edit_i(char* field, int32_t w, int32_t m, int32_t value) {
     right_justify(field, w, std::string_view(buf, static_cast<std::size_t>(p - buf)));
 }
 
+// The digits of round(a / 10^r), r >= 1, from the exact decimal expansion of a, ties to
+// even: what a fixed field shows when a negative scale factor leaves fewer decimals than
+// none (-2P,F17.0 rounds the value to hundreds).
+std::string round_to_power_of_ten(double a, int32_t r, std::string& scratch) {
+    // A double has at most 1074 fraction digits and 309 integer digits: this is exact.
+    constexpr int kExactDecimals = 1080;
+    scratch.resize(kExactDecimals + 330);
+    const auto res = std::to_chars(scratch.data(), scratch.data() + scratch.size(), a,
+                                   std::chars_format::fixed, kExactDecimals);
+    const std::string_view txt(scratch.data(), static_cast<std::size_t>(res.ptr - scratch.data()));
+    const std::size_t point = txt.find('.');
+    std::string ip(txt.substr(0, point));
+    const std::string_view fp = txt.substr(point + 1);
+    const std::size_t ur = static_cast<std::size_t>(r);
+    if (ip.size() <= ur) ip.insert(0, ur + 1 - ip.size(), '0');
+    std::string keep = ip.substr(0, ip.size() - ur);
+    const std::string_view dropped = std::string_view(ip).substr(ip.size() - ur);
+    bool up = dropped[0] > '5';
+    if (dropped[0] == '5') {
+        const bool beyond_half = dropped.find_first_not_of('0', 1) != std::string_view::npos ||
+                                 fp.find_first_not_of('0') != std::string_view::npos;
+        up = beyond_half || (keep.back() - '0') % 2 == 1;
+    }
+    if (up) {
+        std::size_t i = keep.size();
+        while (i > 0 && keep[i - 1] == '9') keep[--i] = '0';
+        if (i == 0) keep.insert(0, 1, '1');
+        else ++keep[i - 1];
+    }
+    return keep;
+}
+
 // Fw.d with scale factor k (the value shown times 10^k).
 void edit_f(char* field, int32_t w, int32_t d, int32_t k, double v, std::string& scratch) {
     if (!std::isfinite(v)) {
@@ -369,37 +401,25 @@ void edit_f(char* field, int32_t w, int32_t d, int32_t k, double v, std::string&
         return;
     }
     const bool negative = std::signbit(v);
-    double a = std::fabs(v);
-    // Fixed digits with d+k decimals, then the point moved k places (exact decimal shift).
-    int32_t prec = d + k;
-    if (prec < 0) {  // more negative scale than decimals: shift in binary, nearest is enough
-        a = static_cast<double>(static_cast<long double>(a) * std::pow(10.0L, k));
-        prec = d;
-        k = 0;
-    }
-    scratch.resize(static_cast<std::size_t>(prec) + 330);
-    auto r = std::to_chars(scratch.data(), scratch.data() + scratch.size(), a,
-                           std::chars_format::fixed, prec);
-    std::string_view txt(scratch.data(), static_cast<std::size_t>(r.ptr - scratch.data()));
-    std::string_view ip = txt.substr(0, txt.find('.'));
-    std::string_view fp = prec > 0 ? txt.substr(ip.size() + 1) : std::string_view();
-
-    std::string intpart;
-    std::string frac;
-    if (k > 0) {
-        intpart.assign(ip);
-        intpart.append(fp.substr(0, static_cast<std::size_t>(k)));
-        frac.assign(fp.substr(static_cast<std::size_t>(k)));
-    } else if (k < 0) {
-        std::string all(static_cast<std::size_t>(-k), '0');
-        all.append(ip);
-        intpart.assign(all, 0, all.size() - static_cast<std::size_t>(-k));
-        frac.assign(all, all.size() - static_cast<std::size_t>(-k));
-        frac.append(fp);
+    const double a = std::fabs(v);
+    // digits = round(a * 10^(d+k)) exactly; the field shows digits / 10^d.
+    const int32_t prec = d + k;
+    std::string digits;
+    if (prec >= 0) {
+        scratch.resize(static_cast<std::size_t>(prec) + 330);
+        auto r = std::to_chars(scratch.data(), scratch.data() + scratch.size(), a,
+                               std::chars_format::fixed, prec);
+        const std::string_view txt(scratch.data(), static_cast<std::size_t>(r.ptr - scratch.data()));
+        const std::size_t point = txt.find('.');
+        digits.assign(txt.substr(0, point));
+        if (point != std::string_view::npos) digits.append(txt.substr(point + 1));
     } else {
-        intpart.assign(ip);
-        frac.assign(fp);
+        digits = round_to_power_of_ten(a, -prec, scratch);
     }
+    const std::size_t ud = static_cast<std::size_t>(d);
+    if (digits.size() < ud + 1) digits.insert(0, ud + 1 - digits.size(), '0');
+    std::string intpart = digits.substr(0, digits.size() - ud);
+    const std::string frac = digits.substr(digits.size() - ud);
     std::size_t nz = 0;
     while (nz + 1 < intpart.size() && intpart[nz] == '0') ++nz;
     intpart.erase(0, nz);

@@ -104,6 +104,35 @@ TEST(FreeReader, NullValuesAndRepeats) {
     EXPECT_EQ(b, -5.0f);
 }
 
+// A comma opening the first line of a read is a null value; after lines holding nothing it
+// only joins their ends into one separator.
+// Read by gfortran 12.2 from a file: read(10,*) a, b, c, each preset to -1.
+TEST(FreeReader, CommaAfterEmptyLines) {
+    struct Row {
+        std::string lines;
+        float a, b, c;
+    };
+    const std::vector<Row> table = {
+        {"   ,2 3\n", -1.0f, 2.0f, 3.0f},
+        {"\n,2 3 4\n", 2.0f, 3.0f, 4.0f},
+        {"  \n\n   ,2 3 4\n", 2.0f, 3.0f, 4.0f},
+        {"1,\n,2 3\n", 1.0f, -1.0f, 2.0f},
+    };
+    for (const Row& row : table) {
+        std::istringstream in(row.lines);
+        FreeReader r(in, "input");
+        float a = -1, b = -1, c = -1;
+        r.read(a, b, c);
+        EXPECT_EQ(a, row.a) << row.lines;
+        EXPECT_EQ(b, row.b) << row.lines;
+        EXPECT_EQ(c, row.c) << row.lines;
+    }
+    std::istringstream in("\n,\n");
+    FreeReader r(in, "input");
+    int32_t n = 0;
+    EXPECT_THROW(r.read(n), textio::EndOfInput);  // no null value: the input ends first
+}
+
 // Decimal text goes to the nearest value of the item's type, double items included.
 TEST(FreeReader, NearestValue) {
     std::istringstream in("0.1 2.675 0.995 1e-50 -0\n0.1 0.995\n1e-40\n");
