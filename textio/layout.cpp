@@ -363,8 +363,8 @@ void edit_i(char* field, int32_t w, int32_t m, int32_t value) {
 }
 
 // The digits of round(a / 10^r), r >= 1, from the exact decimal expansion of a, ties to
-// even: what a fixed field shows when a negative scale factor leaves fewer decimals than
-// none (-2P,F17.0 rounds the value to hundreds).
+// even: what a fixed field shows when a negative scale factor moves the rounding point to
+// the left of the units (-2P,F17.0 rounds the value to hundreds).
 std::string round_to_power_of_ten(double a, int32_t r, std::string& scratch) {
     // A double has at most 1074 fraction digits and 309 integer digits: this is exact.
     constexpr int kExactDecimals = 1080;
