@@ -8,6 +8,7 @@
 #include "fs_td/fourier_sums.hpp"
 #include "gm_td/record_sums.hpp"
 #include "textio/fatal.hpp"
+#include "textio/layout.hpp"
 
 namespace korva {
 
@@ -34,7 +35,7 @@ void fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_t nper
         FourierSums fas(npw2, p.tdsim_params.dt);
 
         std::ostream& out = con.out();
-        out << '\n';
+        textio::write(out, "A", "");
         for (int32_t isim = 1; isim <= nsims; ++isim) {
             write_progress_line(out, isim, nsims, nper);
             acc_ts(p, sums.acc(), nstart, nstop, npw2, te);

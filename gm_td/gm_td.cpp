@@ -4,6 +4,7 @@
 
 #include "acc_ts/acc_ts.hpp"
 #include "gm_td/record_sums.hpp"
+#include "textio/layout.hpp"
 
 namespace korva {
 
@@ -17,7 +18,7 @@ void gm_td(ParameterSet& p, const float* per, int32_t nper, float* psv, float* s
     restart_random_stream(p);
 
     const int32_t nsims = p.tdsim_params.nsims;
-    std::cout << '\n';
+    textio::write(std::cout, "A", "");
     for (int32_t isim = 1; isim <= nsims; ++isim) {
         write_progress_line(std::cout, isim, nsims, nper);
         acc_ts(p, sums.acc(), nstart, nstop, npw2, te);

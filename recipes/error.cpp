@@ -3,11 +3,12 @@
 #include <iostream>
 
 #include "textio/fatal.hpp"
+#include "textio/layout.hpp"
 
 namespace korva {
 
 void error(std::string_view message) {
-    std::cout << message << '\n';
+    textio::write(std::cout, "A", message);
     std::cout.flush();
     // The message is already on the console: no further diagnostic on standard error.
     throw textio::Fatal("");
