@@ -8,19 +8,10 @@
 #include "fs_td/fourier_sums.hpp"
 #include "gm_td/record_sums.hpp"
 #include "textio/fatal.hpp"
+#include "textio/files.hpp"
 #include "textio/layout.hpp"
 
 namespace korva {
-
-namespace {
-
-// The name as the 30-character answer holds it, without its trailing blanks.
-std::string trailing_trimmed(const std::string& s) {
-    const std::size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
-}  // namespace
 
 void fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_t nper, float* psv,
            float* sd_psv, float& pga, float& sd_pga, float& pgv, float& sd_pgv, float& pgd,
@@ -49,16 +40,9 @@ void fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_t nper
             std::cerr << "fs_td: no name given for the fstd column file; the Fourier spectra "
                          "of this pair are not written\n";
         } else {
-            const std::string path = trailing_trimmed(name);
-            std::ofstream file(path, std::ios::out | std::ios::trunc);
-            if (!file) {
-                throw textio::Fatal("fs_td: cannot create the fstd column file '" + path + "'");
-            }
+            std::ofstream file = textio::open_output_file(name, "fstd column file");
             write_fstd_columns(p, file, name, fas, nsims);
-            file.close();
-            if (!file) {
-                throw textio::Fatal("fs_td: error writing the fstd column file '" + path + "'");
-            }
+            textio::close_output_file(file, "fstd column file \"" + textio::trimmed(name) + "\"");
         }
     }
 
