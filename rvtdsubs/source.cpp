@@ -147,10 +147,17 @@ float spect_shape(float f, float fa, float fb, float pf, float pd, float am0b_m0
         return (1.0f - am0b_m0fa) / (1.0f + xa * xa) + am0b_m0fa / (1.0f + xb * xb);
     }
     case 5: {
+        // The eighth powers are integer powers of a real: f/fa squared three times,
+        // as the fmax filter forms its (f/fm)^8.
         const float xa = f / fa;
         const float xb = f / fb;
-        return 1.0f / std::pow(1.0f + std::pow(xa, 8.0f), 0.125f) *
-               (1.0f / std::pow(1.0f + std::pow(xb, 8.0f), 0.125f));
+        float xa8 = xa * xa;
+        xa8 = xa8 * xa8;
+        xa8 = xa8 * xa8;
+        float xb8 = xb * xb;
+        xb8 = xb8 * xb8;
+        xb8 = xb8 * xb8;
+        return 1.0f / std::pow(1.0f + xa8, 0.125f) * (1.0f / std::pow(1.0f + xb8, 0.125f));
     }
     case 7: {
         const float s = (f < fa) ? 1.0f : fa / f;

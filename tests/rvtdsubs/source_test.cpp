@@ -176,6 +176,24 @@ TEST(SpectShape, ClosedFormsAtTheCorner) {
     }
 }
 
+// Model 5 forms (f/fa)^8 and (f/fb)^8 as integer powers (three squarings), not as a
+// real power: at these frequencies the two differ by one ulp of the shape. Reference
+// bits: a gfortran program evaluating the shape in default real with the integer
+// exponent 8 (fa 0.7 Hz, fb 3.1 Hz).
+TEST(SpectShape, Model5EighthPowersBySquaring) {
+    struct Case { float f; uint32_t expected; };
+    const Case cases[] = {
+        {1.15f, 0x3F1B74B4u},  // 6.072494984e-01 (a real power gives ...B5)
+        {1.6f, 0x3EDFD266u},   // 4.371520877e-01 (...65)
+        {2.9f, 0x3E6950BAu},   // 2.278470099e-01 (...B8)
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(spect_shape(c.f, 0.7f, 3.1f, 0.0f, 0.0f, 0.0f, 5),
+                  std::bit_cast<float>(c.expected))
+            << "f " << c.f;
+    }
+}
+
 TEST(SpectShape, Model10IsFlat) {
     for (float f : {0.0f, 0.01f, 1.0f, 100.0f, 1e4f}) {
         EXPECT_EQ(spect_shape(f, 0.0f, 0.0f, 2.0f, 1.0f, 0.0f, 10), 1.0f);
