@@ -1,12 +1,15 @@
 #include "acc_ts/acc_ts.hpp"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "recipes/fft.hpp"
 #include "recipes/random.hpp"
 #include "rvtdsubs/spectral_model.hpp"
 #include "td_subs/avgsq_realft.hpp"
+#include "textio/fatal.hpp"
+#include "textio/layout.hpp"
 
 namespace korva {
 
@@ -30,6 +33,17 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
                            p.source_shape_params.numsource, p.magdist.amag);
     const float durex = p.misc.durex;
     const float dt = p.tdsim_params.dt;
+    // A duration that is not a finite, non-negative number (source model 10 with zero
+    // corner frequencies gives 1/0 or 0/0) or a time step that is not positive lays out
+    // no record: refused rather than simulated as an empty or undefined one.
+    if (!std::isfinite(durex) || durex < 0.0f) {
+        throw textio::Fatal("durex = " + textio::free_format(durex).substr(1) +
+                            " s is no duration of shaking: no record can be laid out");
+    }
+    if (!(dt > 0.0f)) {
+        throw textio::Fatal("dt = " + textio::free_format(dt).substr(1) +
+                            " s: the time step of the records must be positive");
+    }
     const auto& w = p.wind_params;
 
     // noise length in samples beyond the first
@@ -61,9 +75,21 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     // Smallest power of two with (npw2-1)*dt >= t_req; both logarithms are 32-bit values.
     const float log_n = std::log10(t_req / dt + 1.0f);
     const float log_2 = std::log10(2.0f);
+    // 2^29 samples is far beyond any record of shaking; a longer layout (or one that is
+    // not a number) would overflow the sample count.
+    constexpr float kMaxPow2 = 29.0f;
+    if (!(log_n / log_2 < kMaxPow2)) {
+        throw textio::Fatal("a record of " + textio::free_format(t_req).substr(1) + " s at dt = " +
+                            textio::free_format(dt).substr(1) + " s needs more than 2^29 samples");
+    }
     const auto pow2 = static_cast<int32_t>(log_n / log_2);
     npw2 = int32_t{1} << pow2;
     if (dt * static_cast<float>(npw2 - 1) < t_req) npw2 = npw2 + npw2;
+    // The spectral normalisation of a record divides by npw2/2 - 1.
+    if (npw2 < 4) {
+        throw textio::Fatal("a record of " + std::to_string(npw2) +
+                            " samples is too short to be simulated (at least 4 are needed)");
+    }
 }
 
 void acc_ts(ParameterSet& p, float* acc, int32_t nstart, int32_t nstop, int32_t npw2, float te) {

@@ -12,6 +12,7 @@
 #include "recipes/fft.hpp"
 #include "recipes/random.hpp"
 #include "rvtdsubs/spectral_model.hpp"
+#include "textio/fatal.hpp"
 
 namespace korva {
 namespace {
@@ -126,6 +127,37 @@ TEST(GetNpts, RaisedTshiftIsKeptForTheRestOfTheRun) {
     get_npts(p, nstart, nstop, npw2, te);
     EXPECT_FLOAT_EQ(p.tdsim_params.tshift, 30.0f);
     EXPECT_EQ(nstart, 3001);
+}
+
+// Layouts that describe no record are refused instead of being simulated: source model 10
+// (zero corner frequencies, so an infinite or undefined source duration), a time step of 0
+// and a record too short for the spectral normalisation.
+TEST(GetNpts, LayoutsOfNoRecordAreRefused) {
+    struct Case {
+        const char* name;
+        void (*change)(ParameterSet&);
+    };
+    const Case cases[] = {
+        {"model 10, weights 1 and 0: 1/0",
+         [](ParameterSet& p) {
+             p.source_shape_params.numsource = 10;
+             p.source_dur_params.w_fa = 1.0f;
+         }},
+        {"model 10, weights 0: 0/0", [](ParameterSet& p) { p.source_shape_params.numsource = 10; }},
+        {"dt 0", [](ParameterSet& p) { p.tdsim_params.dt = 0.0f; }},
+        {"two samples",
+         [](ParameterSet& p) {
+             p.path_dur_params.dur[0] = 0.0f;
+             p.tdsim_params.dur_fctr = 0.0f;
+         }},
+    };
+    for (const Case& c : cases) {
+        ParameterSet p = model();
+        c.change(p);
+        int32_t nstart = 0, nstop = 0, npw2 = 0;
+        float te = 0.0f;
+        EXPECT_THROW(get_npts(p, nstart, nstop, npw2, te), textio::Fatal) << c.name;
+    }
 }
 
 std::string fixed(float v, int decimals) {
