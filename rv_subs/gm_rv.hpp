@@ -6,7 +6,7 @@
 // the rms duration: the duration of excitation durex (source plus path duration) for
 // ground motion, and for an oscillator durex + T_o B/(A + B) with T_o = 1/(2 pi damp
 // fosc) and gamma = fosc durex, where (A, B) = (1, 0) for osc_crrctn 0 (no correction),
-// (1/3, gamma^3) for 1 (Boore and Joyner, 1984) and (deltay sqrt(2 pi), gamma^2) for any
+// (1/3, gamma^3) for 1 (the cubic oscillator correction) and (deltay sqrt(2 pi), gamma^2) for any
 // other value (Liu and Pezeshk, 1999), deltay = sqrt(1 - m1^2/(m0 m2)). The peak factor
 // pk_rms is the Cartwright and Longuet-Higgins integral for nx = 2 fe durex extrema and
 // xi = m2/sqrt(m0 m4), fe = sqrt(m4/m2)/(2 pi).
