@@ -11,8 +11,8 @@ namespace korva {
 
 namespace {
 
-constexpr float kEps = 1.0e-6f;       // relative accuracy of both Romberg schemes
-constexpr int32_t kPoints = 5;        // stages extrapolated together
+constexpr float kEps = 1.0e-6f;  // relative accuracy of both Romberg schemes
+constexpr int32_t kPoints = 5;   // stages extrapolated together
 constexpr int32_t kMaxStagesTrap = 20;
 constexpr int32_t kMaxStagesMid = 14;
 
@@ -82,12 +82,19 @@ void polint(const float* xa, const float* ya, int32_t n, float x, float& y, floa
     }
 }
 
-void qromb(const RealFunction& func, float a, float b, float& ss) {
-    std::array<float, kMaxStagesTrap + 1> s{};
-    std::array<float, kMaxStagesTrap + 1> h{};
+namespace {
+
+// Romberg extrapolation to h = 0 over the stages of a refinement rule: after each stage
+// from the kPoints-th on, the last kPoints stage values are extrapolated by polint in
+// h^2 (which each stage divides by h2_divisor); the integral is accepted once the
+// extrapolation's correction is at most kEps of it. After max_stages stages, `message`.
+template <int32_t max_stages, class Stage>
+void romberg(const Stage& stage, float h2_divisor, std::string_view message, float& ss) {
+    std::array<float, max_stages + 1> s{};
+    std::array<float, max_stages + 1> h{};
     h[0] = 1.0f;
-    for (int32_t j = 1; j <= kMaxStagesTrap; ++j) {
-        trapzd(func, a, b, s[j - 1], j);
+    for (int32_t j = 1; j <= max_stages; ++j) {
+        stage(s[j - 1], j);
         if (j >= kPoints) {
             float dss = 0.0f;
             polint(&h[j - kPoints], &s[j - kPoints], kPoints, 0.0f, ss, dss);
@@ -96,10 +103,17 @@ void qromb(const RealFunction& func, float a, float b, float& ss) {
             }
         }
         s[j] = s[j - 1];
-        // The trapezoidal error is a series in h^2: the extrapolation variable is h^2.
-        h[j] = 0.25f * h[j - 1];
+        h[j] = h[j - 1] / h2_divisor;
     }
-    error(" Too many steps in qromb");
+    error(message);
+}
+
+}  // namespace
+
+void qromb(const RealFunction& func, float a, float b, float& ss) {
+    // The trapezoidal error is a series in h^2; each stage halves h.
+    romberg<kMaxStagesTrap>([&](float& s, int32_t n) { trapzd(func, a, b, s, n); }, 4.0f,
+                            " Too many steps in qromb", ss);
 }
 
 void midpnt(const RealFunction& func, float a, float b, float& s, int32_t n) {
@@ -126,23 +140,9 @@ void midpnt(const RealFunction& func, float a, float b, float& s, int32_t n) {
 }
 
 void qmidpnt(const RealFunction& func, float a, float b, float& ss) {
-    std::array<float, kMaxStagesMid + 1> s{};
-    std::array<float, kMaxStagesMid + 1> h{};
-    h[0] = 1.0f;
-    for (int32_t j = 1; j <= kMaxStagesMid; ++j) {
-        midpnt(func, a, b, s[j - 1], j);
-        if (j >= kPoints) {
-            float dss = 0.0f;
-            polint(&h[j - kPoints], &s[j - kPoints], kPoints, 0.0f, ss, dss);
-            if (std::fabs(dss) <= kEps * std::fabs(ss)) {
-                return;
-            }
-        }
-        s[j] = s[j - 1];
-        // Each stage divides the step by 3, so h^2 by 9.
-        h[j] = h[j - 1] / 9.0f;
-    }
-    error(" too many steps in qmidpnt");
+    // Each midpoint stage divides the step by 3, so h^2 by 9.
+    romberg<kMaxStagesMid>([&](float& s, int32_t n) { midpnt(func, a, b, s, n); }, 9.0f,
+                           " too many steps in qmidpnt", ss);
 }
 
 }  // namespace korva
