@@ -6,21 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "cout_capture.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
-
-// Redirects std::cout into a string for the life of the object.
-class CoutCapture {
-public:
-    CoutCapture() : old_(std::cout.rdbuf(out_.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old_); }
-    std::string text() const { return out_.str(); }
-
-private:
-    std::ostringstream out_;
-    std::streambuf* old_;
-};
 
 TEST(Error, WritesTheMessageAsGivenOnItsOwnLineAndEndsWithNonZeroStatus) {
     CoutCapture capture;

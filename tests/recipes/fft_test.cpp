@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cout_capture.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
@@ -21,17 +22,6 @@ constexpr double kTwoPi = 6.283185307179586;
 // A radix-2 transform of length n in single precision: errors of order
 // log2(n) * 2^-24 times the largest amplitude.
 constexpr double kRelTolFft = 1e-6;
-
-class CoutCapture {
-public:
-    CoutCapture() : old_(std::cout.rdbuf(out_.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old_); }
-    std::string text() const { return out_.str(); }
-
-private:
-    std::ostringstream out_;
-    std::streambuf* old_;
-};
 
 std::vector<float> ramp_noise(int n, uint32_t seed) {
     std::vector<float> v(n);

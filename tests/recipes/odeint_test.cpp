@@ -10,23 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "cout_capture.hpp"
 #include "korva/parameter_set.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
 
 constexpr int kCallsPerStep = 6;  // one derivative at the step's start, five in rkck
-
-class CoutCapture {
-public:
-    CoutCapture() : old_(std::cout.rdbuf(out_.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old_); }
-    std::string text() const { return out_.str(); }
-
-private:
-    std::ostringstream out_;
-    std::streambuf* old_;
-};
 
 // dy/dx = 1, recording every abscissa at which the derivative is asked for. Its error
 // estimate is h times the float sum of the dc weights, -2.98e-8 h, against an error scale

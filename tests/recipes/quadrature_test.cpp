@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "cout_capture.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
@@ -18,17 +19,6 @@ namespace {
 // units of 2^-24 relative on top.
 constexpr double kRelTolRomberg = 2e-6;
 constexpr int kMinRombergEvaluations = 17;  // stages 1 to 5: 2 + 1 + 2 + 4 + 8
-
-class CoutCapture {
-public:
-    CoutCapture() : old_(std::cout.rdbuf(out_.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old_); }
-    std::string text() const { return out_.str(); }
-
-private:
-    std::ostringstream out_;
-    std::streambuf* old_;
-};
 
 struct PolynomialCase {
     const char* name;
