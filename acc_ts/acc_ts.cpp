@@ -15,10 +15,6 @@ namespace korva {
 
 namespace {
 
-void set_pi(ParameterSet& p) {
-    p.const_params.pi = 4.0f * std::atan(1.0f);
-    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
-}
 
 }  // namespace
 

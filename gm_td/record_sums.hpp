@@ -83,8 +83,7 @@ public:
         : p_(p), nper_(nper), npw2_(npw2), want_psv_(psvcalc == 'y' || psvcalc == 'Y'),
           acc_(static_cast<std::size_t>(npw2)), vel_(static_cast<std::size_t>(npw2)),
           dis_(static_cast<std::size_t>(npw2)), a_sq_int_(static_cast<std::size_t>(npw2)) {
-        p.const_params.pi = 4.0f * std::atan(1.0f);
-        p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+        set_pi(p);
         if (want_psv_ && nper > 0) {
             omega_.resize(static_cast<std::size_t>(nper));
             for (int32_t j = 0; j < nper; ++j) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -31,14 +32,14 @@ struct Title {
 };
 
 struct ConstParams {
-    float rho = 0.0f;     // g/cm^3
-    float beta = 0.0f;    // km/s
-    float prtitn = 0.0f;  // partition factor
-    float rtp = 0.0f;     // radiation-pattern factor
-    float fs = 0.0f;      // free-surface factor
-    float pi = 0.0f;      // 4*atan(1) in single precision
-    float twopi = 0.0f;   // pi + pi
-    float const_ = 0.0f;  // prtitn*rtp*fs*1e-20/(4*pi*rho*beta^3*r_ref); "const" in the echo
+    float rho = 0.0f;        // g/cm^3
+    float beta = 0.0f;       // km/s
+    float prtitn = 0.0f;     // partition factor
+    float rtp = 0.0f;        // radiation-pattern factor
+    float fs = 0.0f;         // free-surface factor
+    float pi = 0.0f;         // 4*atan(1) in single precision
+    float twopi = 0.0f;      // pi + pi
+    float const_ = 0.0f;     // prtitn*rtp*fs*1e-20/(4*pi*rho*beta^3*r_ref); "const" in the echo
     int32_t igm_or_osc = 0;  // 1 = ground motion, 2 = oscillator response
     int32_t idisvelacc = 0;  // 0 = displacement, 1 = velocity, 2 = acceleration
     float const_am0_gsprd_value = 0.0f;
@@ -51,13 +52,13 @@ struct SourceShapeParams {
 };
 
 struct SourceScaleParams {
-    float stressc = 0.0f;    // bars
-    float dlsdm = 0.0f;      // per magnitude unit
+    float stressc = 0.0f;  // bars
+    float dlsdm = 0.0f;    // per magnitude unit
     float amagc = 0.0f;
-    float stress = 0.0f;     // bars
-    float fa = 0.0f;         // Hz
-    float fb = 0.0f;         // Hz
-    float am0 = 0.0f;        // dyne*cm
+    float stress = 0.0f;  // bars
+    float fa = 0.0f;      // Hz
+    float fb = 0.0f;      // Hz
+    float am0 = 0.0f;     // dyne*cm
     float am0b_m0fa = 0.0f;
     float fbdfa = 0.0f;
 };
@@ -90,8 +91,8 @@ struct SourceDurParams {
 
 struct PathDurParams {
     int32_t nknots = 0;
-    RealList rdur{};  // km
-    RealList dur{};   // s
+    RealList rdur{};     // km
+    RealList dur{};      // s
     float slast = 0.0f;  // s/km
 };
 
@@ -145,7 +146,7 @@ struct TdsimParams {
     float tshift = 0.0f;  // s
     float seed = 0.0f;    // read as a real number
     int32_t nsims = 0;
-    int32_t iseed = 0;    // running state of the random generator
+    int32_t iseed = 0;      // running state of the random generator
     int32_t iran_type = 0;  // 0 = Gaussian, otherwise uniform
 };
 
@@ -206,5 +207,12 @@ struct ParameterSet {
 
     RoutineState state;
 };
+
+// pi = 4 atan(1) in single precision and twopi = pi + pi, set on entry by every routine
+// that uses them; the values never change.
+inline void set_pi(ParameterSet& p) {
+    p.const_params.pi = 4.0f * std::atan(1.0f);
+    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+}
 
 }  // namespace korva

@@ -20,10 +20,6 @@ constexpr float kMinZeroCrossings = 1.33f;
 // Twice the acceleration of gravity (cm/s^2) of the Arias intensity pi m0 / (2 g).
 constexpr double kTwoG = 1962.0;
 
-void set_pi(ParameterSet& p) {
-    p.const_params.pi = 4.0f * std::atan(1.0f);
-    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
-}
 
 // A square-root argument that should not be negative: reported and replaced by 0.
 double clip_negative(double arg, const char* label) {

@@ -13,10 +13,6 @@ namespace korva {
 
 namespace {
 
-void set_pi(ParameterSet& p) {
-    p.const_params.pi = 4.0f * std::atan(1.0f);
-    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
-}
 
 std::string without_trailing_blanks(const std::string& name) {
     const auto last = name.find_last_not_of(' ');

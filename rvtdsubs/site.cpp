@@ -36,8 +36,7 @@ float kappa_f(const ParameterSet& p, float amag) {
 
 float dimin(ParameterSet& p, float f) {
     auto& cp = p.const_params;
-    cp.pi = 4.0f * std::atan(1.0f);
-    cp.twopi = cp.pi + cp.pi;
+    set_pi(p);
 
     const float amag = p.magdist.amag;
     const float rm = rmod(p.magdist.r, p.source_shape_params.numsource, amag);

@@ -27,8 +27,7 @@ void stop_illegal_numsource(int32_t numsource) {
 
 void spect_scale(ParameterSet& p) {
     auto& cp = p.const_params;
-    cp.pi = 4.0f * std::atan(1.0f);
-    cp.twopi = cp.pi + cp.pi;
+    set_pi(p);
 
     auto& sc = p.source_scale_params;
     const float amag = p.magdist.amag;
@@ -173,8 +172,7 @@ float spect_shape(float f, float fa, float fb, float pf, float pd, float am0b_m0
 
 void const_am0_gsprd(ParameterSet& p) {
     auto& cp = p.const_params;
-    cp.pi = 4.0f * std::atan(1.0f);
-    cp.twopi = cp.pi + cp.pi;
+    set_pi(p);
 
     const auto& g = p.gsprd_params;
     cp.const_ = (cp.prtitn * cp.rtp * cp.fs * 1.0e-20f) /

@@ -11,8 +11,7 @@ namespace korva {
 
 long double spect_amp(ParameterSet& p, float f) {
     auto& cp = p.const_params;
-    cp.pi = 4.0f * std::atan(1.0f);
-    cp.twopi = cp.pi + cp.pi;
+    set_pi(p);
 
     const auto& sc = p.source_scale_params;
     const auto& sh = p.source_shape_params;
@@ -52,8 +51,7 @@ float harmoscf(float f, float fosc, float damp, int32_t idisvelacc) {
 }
 
 void korvafas(ParameterSet& p, float* fas, const float* freq, int32_t nfreq) {
-    p.const_params.pi = 4.0f * std::atan(1.0f);
-    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+    set_pi(p);
     spect_scale(p);
     const_am0_gsprd(p);
     for (int32_t i = 0; i < nfreq; ++i) {

@@ -60,8 +60,7 @@ std::string read_name(textio::FreeReader& ctl, std::size_t width = kLine) {
 }
 
 void accwrite(ParameterSet& p, textio::Console& con) {
-    p.const_params.pi = 4.0f * std::atan(1.0f);
-    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+    set_pi(p);
     banner(con.out());
 
     AccwriteRun run;

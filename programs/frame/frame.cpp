@@ -194,8 +194,7 @@ bool ask_another_pair(FrameState& st) {
 
 void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps,
                textio::Console& con) {
-    p.const_params.pi = 4.0f * std::atan(1.0f);
-    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+    set_pi(p);
 
     FrameState st(con, opt);
     banner(con.out());

@@ -25,8 +25,7 @@ void write_peak_motion_heading(std::ostream& os) {
 
 void write_peak_motion_lines(ParameterSet& p, std::ostream& os, const PeakMotionSegments& t,
                              float pga, float pgv, float pgd) {
-    p.const_params.pi = 4.0f * std::atan(1.0f);
-    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+    set_pi(p);
     const float twopi = p.const_params.twopi;
     for (int k = 0; k < 2; ++k) {
         const float wd = twopi / t.t_pgd[k];

@@ -104,8 +104,7 @@ void write_elapsed_line(std::ostream& summary, const std::string& t_start,
 }
 
 void gridsynt(ParameterSet& p, textio::Console& con) {
-    p.const_params.pi = 4.0f * std::atan(1.0f);
-    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+    set_pi(p);
     banner(con.out());
 
     const std::string f_ctl = ask_control_file(con);

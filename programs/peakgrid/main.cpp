@@ -168,8 +168,7 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
 }
 
 void peakgrid(ParameterSet& p, textio::Console& con) {
-    p.const_params.pi = 4.0f * std::atan(1.0f);
-    p.const_params.twopi = p.const_params.pi + p.const_params.pi;
+    set_pi(p);
 
     const std::string f_ctl = ask_control_file(con);
     textio::FreeReader ctl(f_ctl);
