@@ -33,3 +33,17 @@ function(korva_test name)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# korva_help_text(program): the program's --help text, programs/<program>/help.txt, as the
+# string_view kHelpText in the generated header "<program>_help.hpp".
+function(korva_help_text prog)
+  set(txt ${CMAKE_SOURCE_DIR}/programs/${prog}/help.txt)
+  set(out_dir ${CMAKE_BINARY_DIR}/generated/${prog})
+  set(hdr ${out_dir}/${prog}_help.hpp)
+  add_custom_command(OUTPUT ${hdr}
+    COMMAND ${CMAKE_COMMAND} -DIN=${txt} -DOUT=${hdr} -P ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
+    DEPENDS ${txt} ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
+    COMMENT "Help text of ${prog}")
+  target_sources(${prog} PRIVATE ${hdr})
+  target_include_directories(${prog} PRIVATE ${out_dir})
+endfunction()

@@ -54,4 +54,13 @@ std::string ask_existing_file(Console& con, const ExistingFileQuestion& q) {
     }
 }
 
+std::string control_file_answer(Console& con, const ExistingFileQuestion& q,
+                                const CommandLine& cl) {
+    if (!cl.control_file) return ask_existing_file(con, q);
+    std::string name = *cl.control_file;
+    if (!is_existing_file(name)) throw Fatal("control file \"" + name + "\" does not exist");
+    if (name.size() < 80) name.resize(80, ' ');
+    return name;
+}
+
 }  // namespace textio

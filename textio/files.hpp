@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/command_line.hpp"
 #include "textio/console.hpp"
 
 namespace textio {
@@ -36,5 +37,11 @@ struct ExistingFileQuestion {
 // Returns the answer line as read (80 characters), or the default name padded to 80. The
 // end of standard input throws EndOfInput, so the question never repeats without input.
 std::string ask_existing_file(Console& con, const ExistingFileQuestion& q);
+
+// The control file of a batch program: the name given on the command line, which must
+// exist (Fatal naming it otherwise; nothing is asked), or the answer to the question.
+// The name is blank-padded to 80 characters, as an answer is, and never cut.
+std::string control_file_answer(Console& con, const ExistingFileQuestion& q,
+                                const CommandLine& cl);
 
 }  // namespace textio

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "acc_ts/acc_ts.hpp"
+#include "accwrite_help.hpp"
 #include "datetime/datetime.hpp"
 #include "gm_td/record_sums.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/accwrite/smc_record.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
+#include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
@@ -34,10 +36,10 @@ constexpr int32_t kTimeDomain = 1;      // tdflag of the parameter-file reader a
 
 // Asks until a control file of the given name exists; an empty answer takes
 // accwrite.ctl. Returns the name cut by trim_c in its 80-character buffer.
-std::string ask_control_file(textio::Console& con) {
-    std::string name = textio::ask_existing_file(
+std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
+    std::string name = textio::control_file_answer(
         con, {" Enter name of control file (cr = accwrite.ctl; ctl_brk to quit): ", true,
-              "accwrite.ctl", " ******* FILE DOES NOT EXIST ******* "});
+              "accwrite.ctl", " ******* FILE DOES NOT EXIST ******* "}, cl);
     int32_t nchar = 0;
     textio::trim_c(name, nchar);
     return name;
@@ -59,12 +61,12 @@ std::string read_name(textio::FreeReader& ctl, std::size_t width = kLine) {
     return text.substr(0, static_cast<std::size_t>(nchar));
 }
 
-void accwrite(ParameterSet& p, textio::Console& con) {
+void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
     set_pi(p);
     banner(con.out());
 
     AccwriteRun run;
-    run.control_file = ask_control_file(con);
+    run.control_file = ask_control_file(con, cl);
     const std::string f_ctl =
         run.control_file.substr(0, run.control_file.find_last_not_of(' ') + 1);
     auto ctl_file = std::make_unique<textio::FreeReader>(f_ctl);
@@ -168,10 +170,11 @@ void accwrite(ParameterSet& p, textio::Console& con) {
 }  // namespace
 }  // namespace korva
 
-int main() {
-    return textio::run_program([] {
+int main(int argc, char** argv) {
+    const textio::ProgramInfo info{"accwrite", kHelpText, true, {}};
+    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
-        korva::accwrite(*p, con);
+        korva::accwrite(*p, con, cl);
     });
 }

@@ -193,10 +193,11 @@ bool ask_another_pair(FrameState& st) {
 }
 
 void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps,
-               textio::Console& con) {
+               textio::Console& con, const textio::CommandLine& cl) {
     set_pi(p);
 
     FrameState st(con, opt);
+    st.cl = cl;
     banner(con.out());
     con.prompt_line(" Enter a message, if desired: ");
     st.message = con.read_text();

@@ -29,6 +29,7 @@
 #include "programs/frame/pair_header.hpp"
 #include "programs/frame/peak_motion.hpp"
 #include "programs/frame/periods.hpp"
+#include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/files.hpp"
 
@@ -64,6 +65,7 @@ struct FrameState {
 
     textio::Console& con;
     const FrameOptions& opt;
+    textio::CommandLine cl;  // the program's command line (quiet, threads, own options)
 
     std::string message = std::string(80, ' ');
     std::string f_params = std::string(80, ' ');   // as typed, 80 characters
@@ -117,7 +119,8 @@ public:
 };
 
 // Runs the whole dialogue with the program's steps; returns at the normal end.
-void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, textio::Console& con);
+void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, textio::Console& con,
+               const textio::CommandLine& cl = {});
 
 // The pieces of the frame, for the program steps and for tests.
 

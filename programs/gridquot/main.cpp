@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "gridquot_help.hpp"
 #include "programs/gridquot/rcc.hpp"
+#include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
@@ -146,20 +148,30 @@ void process(const Triple& t, bool log_values) {
     if (!out) throw textio::Fatal(n3 + ": error while writing the output table");
 }
 
-void run() {
+void run(const textio::CommandLine& cl) {
     textio::Console con;
 
-    const std::string ctl_name = textio::trimmed(textio::ask_existing_file(
+    const std::string ctl_name = textio::trimmed(textio::control_file_answer(
         con, {" Enter name of control file (cr = gridquot.ctl; ctl-brk to quit): ", false,
-              "gridquot.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "}));
+              "gridquot.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "},
+        cl));
 
-    con.prompt(" Enter name of summary file: ");
-    std::string sum_name = textio::trimmed(con.read_text());
+    // With the control file named on the command line nothing is asked: --summary and
+    // --plain answer the two questions, and their absence gives the answers' defaults.
+    const bool ask = !cl.control_file;
+    std::string sum_name = cl.value("summary");
+    if (!cl.has("summary") && ask) {
+        con.prompt(" Enter name of summary file: ");
+        sum_name = textio::trimmed(con.read_text());
+    }
     if (sum_name.empty()) sum_name = "gridquot.sum";  // the default beside gridquot.ctl
 
-    con.prompt("  Are table values log values? (cr or y=yes)");
-    const char answer = con.read_char();
-    const bool log_values = answer == ' ' || answer == 'Y';
+    bool log_values = !cl.has("plain");
+    if (!cl.has("plain") && ask) {
+        con.prompt("  Are table values log values? (cr or y=yes)");
+        const char answer = con.read_char();
+        log_values = answer == ' ' || answer == 'Y';
+    }
 
     textio::FreeReader ctl(ctl_name);
     std::ofstream sum(sum_name);
@@ -200,6 +212,10 @@ void run() {
 
 }  // namespace
 
-int main() {
-    return textio::run_program([] { run(); });
+int main(int argc, char** argv) {
+    const textio::ProgramInfo info{
+        "gridquot", kHelpText, true,
+        {{"summary", "FILE", "summary file (default gridquot.sum)"},
+         {"plain", "", "the tables hold plain values, not log10 values"}}};
+    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) { run(cl); });
 }

@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "acc_ts/acc_ts.hpp"
+#include "gridsynt_help.hpp"
 #include "datetime/datetime.hpp"
 #include "gm_td/gm_td.hpp"
 #include "korva/parameter_set.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
+#include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
@@ -42,10 +44,10 @@ constexpr float kGPerGal = 1.0f / 981.0f;  // 1/g, g = 981 cm/s^2
 // characters are blank takes gridsynt.ctl. The end of standard input ends the run with a
 // diagnostic (Console throws EndOfInput), so the question is never asked in a loop
 // without input.
-std::string ask_control_file(textio::Console& con) {
-    return textio::trimmed(textio::ask_existing_file(
+std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
+    return textio::trimmed(textio::control_file_answer(
         con, {" Enter name of control file (cr = gridsynt.ctl; ctl-brk to quit): ", false,
-              "gridsynt.ctl", " ******* FILE DOES NOT EXIST ******* "}));
+              "gridsynt.ctl", " ******* FILE DOES NOT EXIST ******* "}, cl));
 }
 
 bool blank_line(const std::string& line) {
@@ -103,11 +105,11 @@ void write_elapsed_line(std::ostream& summary, const std::string& t_start,
     textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
 }
 
-void gridsynt(ParameterSet& p, textio::Console& con) {
+void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
     set_pi(p);
     banner(con.out());
 
-    const std::string f_ctl = ask_control_file(con);
+    const std::string f_ctl = ask_control_file(con, cl);
     textio::FreeReader ctl(f_ctl);
     auto item_line = [&ctl] {
         ctl.skip_lines(1);
@@ -210,10 +212,11 @@ void gridsynt(ParameterSet& p, textio::Console& con) {
 }  // namespace
 }  // namespace korva
 
-int main() {
-    return textio::run_program([] {
+int main(int argc, char** argv) {
+    const textio::ProgramInfo info{"gridsynt", kHelpText, true, {}};
+    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
-        korva::gridsynt(*p, con);
+        korva::gridsynt(*p, con, cl);
     });
 }

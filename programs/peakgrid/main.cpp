@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "peakgrid_help.hpp"
 #include "datetime/datetime.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/peakgrid/construct_fname.hpp"
@@ -19,6 +20,7 @@
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
+#include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
@@ -41,10 +43,10 @@ std::string first_chars(const std::string& text, std::size_t n) {
 
 // Asks for the control file until one of that name exists; an empty answer takes
 // peakgrid.ctl. The end of standard input ends the run with a diagnostic.
-std::string ask_control_file(textio::Console& con) {
-    return textio::trimmed(textio::ask_existing_file(
+std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
+    return textio::trimmed(textio::control_file_answer(
         con, {" Enter name of control file (cr = peakgrid.ctl; ctl-brk to quit): ", false,
-              "peakgrid.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "}));
+              "peakgrid.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "}, cl));
 }
 
 [[noreturn]] void refuse(const textio::FreeReader& ctl, const std::string& what) {
@@ -167,10 +169,10 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
     textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
 }
 
-void peakgrid(ParameterSet& p, textio::Console& con) {
+void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
     set_pi(p);
 
-    const std::string f_ctl = ask_control_file(con);
+    const std::string f_ctl = ask_control_file(con, cl);
     textio::FreeReader ctl(f_ctl);
     auto text_line = [&ctl] { return ctl.read_line_padded(80); };
 
@@ -257,10 +259,11 @@ void peakgrid(ParameterSet& p, textio::Console& con) {
 }  // namespace
 }  // namespace korva
 
-int main() {
-    return textio::run_program([] {
+int main(int argc, char** argv) {
+    const textio::ProgramInfo info{"peakgrid", kHelpText, true, {}};
+    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
-        korva::peakgrid(*p, con);
+        korva::peakgrid(*p, con, cl);
     });
 }

@@ -11,12 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "peakscan_help.hpp"
 #include "datetime/datetime.hpp"
 #include "korva/parameter_set.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
+#include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
@@ -31,10 +33,10 @@ constexpr float kGPerGal = 0.0010193679f;  // 1/981: cm/s^2 to g
 
 // Asks for the control file until one of that name exists; an empty answer takes
 // peakscan.ctl. The end of standard input ends the run with a diagnostic.
-std::string ask_control_file(textio::Console& con) {
-    return textio::trimmed(textio::ask_existing_file(
+std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
+    return textio::trimmed(textio::control_file_answer(
         con, {" Enter name of control file (cr = peakscan.ctl; ctl-brk to quit): ", false,
-              "peakscan.ctl", " ******* FILE DOES NOT EXIST ******* "}));
+              "peakscan.ctl", " ******* FILE DOES NOT EXIST ******* "}, cl));
 }
 
 // True when the line holds nothing but blanks, tabs and commas: such lines carry no case.
@@ -66,11 +68,11 @@ void write_stop_lines(ParameterSet& p, std::ostream& summary, const std::string&
     textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
 }
 
-void peakscan(ParameterSet& p, textio::Console& con) {
+void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
     set_pi(p);
     banner(con.out());
 
-    const std::string f_ctl = ask_control_file(con);
+    const std::string f_ctl = ask_control_file(con, cl);
     textio::FreeReader ctl(f_ctl);
     auto text_line = [&ctl] { return ctl.read_line_padded(80); };
 
@@ -167,10 +169,11 @@ void peakscan(ParameterSet& p, textio::Console& con) {
 }  // namespace
 }  // namespace korva
 
-int main() {
-    return textio::run_program([] {
+int main(int argc, char** argv) {
+    const textio::ProgramInfo info{"peakscan", kHelpText, true, {}};
+    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
-        korva::peakscan(*p, con);
+        korva::peakscan(*p, con, cl);
     });
 }

@@ -1,6 +1,8 @@
 // spekstat: wavesynt's simulations with, for every distance and magnitude, the mean
 // Fourier amplitude spectrum of the simulated records set beside the model spectrum (the
 // fstd column file), to check the records against the model.
+#include "spekstat_help.hpp"
+#include "textio/command_line.hpp"
 #include "fs_td/fs_td.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/frame/frame.hpp"
@@ -32,11 +34,12 @@ struct SpekstatSteps : TimeDomainSteps {
 }  // namespace
 }  // namespace korva
 
-int main() {
-    return textio::run_program([] {
+int main(int argc, char** argv) {
+    const textio::ProgramInfo info{"spekstat", kHelpText, false, {}};
+    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         korva::ParameterSet p;
         textio::Console con;
         korva::SpekstatSteps steps;
-        korva::run_frame(p, korva::time_domain_frame_options("SPEKSTAT"), steps, con);
+        korva::run_frame(p, korva::time_domain_frame_options("SPEKSTAT"), steps, con, cl);
     });
 }

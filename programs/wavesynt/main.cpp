@@ -1,6 +1,8 @@
 // wavesynt: peak ground motions, Arias intensity and response spectra averaged over
 // simulated acceleration records (stochastic method, point source), one distance and
 // magnitude at a time, in the interactive run frame.
+#include "wavesynt_help.hpp"
+#include "textio/command_line.hpp"
 #include "gm_td/gm_td.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/frame/frame.hpp"
@@ -23,11 +25,12 @@ struct WavesyntSteps : TimeDomainSteps {
 }  // namespace
 }  // namespace korva
 
-int main() {
-    return textio::run_program([] {
+int main(int argc, char** argv) {
+    const textio::ProgramInfo info{"wavesynt", kHelpText, false, {}};
+    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         korva::ParameterSet p;
         textio::Console con;
         korva::WavesyntSteps steps;
-        korva::run_frame(p, korva::time_domain_frame_options("WAVESYNT"), steps, con);
+        korva::run_frame(p, korva::time_domain_frame_options("WAVESYNT"), steps, con, cl);
     });
 }

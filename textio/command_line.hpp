@@ -1,0 +1,71 @@
+// The command line of every program: --help, --version, --quiet, --threads N, the
+// program's own options and, for the programs that read a control file, the control
+// file's name as an optional first argument.
+//
+// With no arguments a program runs its dialogue exactly as before; what is given here
+// only answers questions the dialogue would ask, or adds to what the run writes.
+//
+//   run_program(argc, argv, info, body)
+//     --help       the program's help text on standard output, status 0
+//     --version    "NAME (KORVA) VERSION" on standard output, status 0
+//     unknown      the usage line on standard error, status 2, nothing written
+//     otherwise    body(command_line) through the fatal-error frame of fatal.hpp
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textio {
+
+// The suite's version, printed by --version.
+std::string_view suite_version();
+
+// One option of a program's own, written --name or --name VALUE (also --name=VALUE).
+struct OptionSpec {
+    std::string name;        // without the leading dashes
+    std::string value_name;  // empty: a flag without value
+    std::string summary;     // one line for the usage text
+};
+
+struct ProgramInfo {
+    std::string name;               // as typed at the shell: "peakgrid"
+    std::string_view help;          // the whole --help text
+    bool takes_control_file = false;  // an optional first argument names the control file
+    std::vector<OptionSpec> options;  // the program's own options
+};
+
+struct CommandLine {
+    std::optional<std::string> control_file;  // the first argument of a batch program
+    bool quiet = false;                       // --quiet: no per-item progress lines
+    int32_t threads = 0;                      // --threads N; 0 when not given
+    std::map<std::string, std::string> values;  // the program's own options given
+
+    bool has(const std::string& name) const { return values.count(name) != 0; }
+    // The value of an option given, or `fallback` when it was not.
+    std::string value(const std::string& name, const std::string& fallback = "") const;
+};
+
+// Thrown by parse_command_line on a malformed command line; the message is the reason.
+struct UsageError {
+    std::string reason;
+};
+
+// The usage line: "usage: NAME [--help] [--version] ... [CONTROL-FILE]".
+std::string usage_line(const ProgramInfo& info);
+
+// Parses argv[1..argc-1]. --help and --version are reported in `action`.
+enum class Action { run, help, version };
+CommandLine parse_command_line(const ProgramInfo& info, const std::vector<std::string>& args,
+                               Action& action);
+
+// The whole frame of a program's main: parses the arguments, answers --help, --version
+// and usage errors, and runs the body through textio::run_program otherwise.
+int run_program(int argc, char** argv, const ProgramInfo& info,
+                const std::function<void(const CommandLine&)>& body);
+
+}  // namespace textio
