@@ -27,6 +27,19 @@ std::string slurp(const fs::path& file) {
     return s.str();
 }
 
+// The text in single quotes for the shell, each quote in it written '\''.
+std::string shell_quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
 }  // namespace
 
 fs::path scratch_dir(const std::string& name) {
@@ -37,7 +50,8 @@ fs::path scratch_dir(const std::string& name) {
 }
 
 RunResult run_program(const std::string& program, const fs::path& dir,
-                      const std::string& input, int timeout_seconds) {
+                      const std::string& input, int timeout_seconds,
+                      const std::vector<std::string>& args, const std::vector<std::string>& env) {
     const fs::path in_file = dir / ".stdin";
     const fs::path out_file = dir / ".stdout";
     const fs::path err_file = dir / ".stderr";
@@ -46,8 +60,11 @@ RunResult run_program(const std::string& program, const fs::path& dir,
         in << input;
     }
     const std::string exe = std::string(KORVA_BIN_DIR) + "/" + program;
-    const std::string cmd = "cd '" + dir.string() + "' && timeout " +
-                            std::to_string(timeout_seconds) + " '" + exe + "' < .stdin > .stdout 2> .stderr";
+    std::string cmd = "cd " + shell_quoted(dir.string()) + " && env";
+    for (const std::string& e : env) cmd += " " + shell_quoted(e);
+    cmd += " timeout " + std::to_string(timeout_seconds) + " " + shell_quoted(exe);
+    for (const std::string& a : args) cmd += " " + shell_quoted(a);
+    cmd += " < .stdin > .stdout 2> .stderr";
     const int rc = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -18,10 +18,13 @@ struct RunResult {
 // A fresh, empty directory under the test's working directory, named after the test.
 std::filesystem::path scratch_dir(const std::string& name);
 
-// Runs KORVA_BIN_DIR/<program> in `dir` with `input` on standard input. The program gets
-// a timeout, so a program that hangs fails its test instead of the suite.
+// Runs KORVA_BIN_DIR/<program> in `dir` with `input` on standard input, the arguments
+// `args` and the environment settings `env` ("NAME=value" each). The program gets a
+// timeout, so a program that hangs fails its test instead of the suite.
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
-                      const std::string& input, int timeout_seconds = 60);
+                      const std::string& input, int timeout_seconds = 60,
+                      const std::vector<std::string>& args = {},
+                      const std::vector<std::string>& env = {});
 
 // The lines of a text file (without their newline characters); an empty list when the
 // file does not exist.

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The build without GoogleTest, and the installation of the programs and documentation.
+#   install_and_no_gtest_test.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR
+set -euo pipefail
+src=$1 build=$2 scratch=$3
+rm -rf "$scratch" && mkdir -p "$scratch"
+
+# Configuring with GoogleTest hidden still works and says that the tests are left out.
+cmake -S "$src" -B "$scratch/no-gtest" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON > "$scratch/configure.log"
+grep -q "GoogleTest not found: the tests are not built" "$scratch/configure.log" \
+  || { echo "no message about the missing GoogleTest"; exit 1; }
+[ ! -e "$scratch/no-gtest/tests" ] || { echo "the tests were configured without GoogleTest"; exit 1; }
+
+# The installation of this build tree: the eight programs and the documentation.
+cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
+for prog in peakcalc peakgrid peakscan gridquot wavesynt spekstat gridsynt accwrite; do
+  [ -x "$scratch/prefix/bin/$prog" ] || { echo "bin/$prog not installed"; exit 1; }
+done
+"$scratch/prefix/bin/peakgrid" --version | grep -q '^peakgrid (KORVA) ' || { echo "installed peakgrid does not run"; exit 1; }
+doc="$scratch/prefix/share/doc/korva"
+for f in README.md examples/wna-generic-rock.params; do
+  [ -f "$doc/$f" ] || { echo "share/doc/korva/$f not installed"; exit 1; }
+done
+if [ -d "$src/docs" ]; then
+  for f in "$src"/docs/*.md; do
+    [ -f "$doc/$(basename "$f")" ] || { echo "share/doc/korva/$(basename "$f") not installed"; exit 1; }
+  done
+fi
+rm -rf "$scratch"
+echo "install and no-GoogleTest build: fine"
