@@ -1,4 +1,4 @@
-Tables of pgv, pga and psa (5% damping, in g) for M 5-7 at 10-100 km, WNA generic rock
+Tables of pgv, pga, psa (5%, in g) for M 5-7 at 10-100 km on WNA generic rock
 peakgrid.sum
 !Line 1 above: title. Line 2: summary file. Lines 3 to 5: free text, echoed.
 !Every "!" line of this file is one fixed line: the program passes over it
