@@ -38,6 +38,11 @@ fs::path scratch_dir(const std::string& name) {
 
 RunResult run_program(const std::string& program, const fs::path& dir,
                       const std::string& input, int timeout_seconds) {
+    return run_program(program, {}, dir, input, timeout_seconds);
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const fs::path& dir, const std::string& input, int timeout_seconds) {
     const fs::path in_file = dir / ".stdin";
     const fs::path out_file = dir / ".stdout";
     const fs::path err_file = dir / ".stderr";
@@ -46,8 +51,10 @@ RunResult run_program(const std::string& program, const fs::path& dir,
         in << input;
     }
     const std::string exe = std::string(KORVA_BIN_DIR) + "/" + program;
+    std::string words;
+    for (const std::string& a : args) words += " '" + a + "'";
     const std::string cmd = "cd '" + dir.string() + "' && timeout " +
-                            std::to_string(timeout_seconds) + " '" + exe + "' < .stdin > .stdout 2> .stderr";
+                            std::to_string(timeout_seconds) + " '" + exe + "'" + words + " < .stdin > .stdout 2> .stderr";
     const int rc = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

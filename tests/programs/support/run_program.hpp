@@ -22,6 +22,10 @@ std::filesystem::path scratch_dir(const std::string& name);
 // a timeout, so a program that hangs fails its test instead of the suite.
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
                       const std::string& input, int timeout_seconds = 60);
+// The same with command-line arguments, each passed as one word.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& dir, const std::string& input,
+                      int timeout_seconds = 60);
 
 // The lines of a text file (without their newline characters); an empty list when the
 // file does not exist.
