@@ -487,10 +487,10 @@ TEST(PeakgridTables, LongTableNames) {
         const char* name;
     };
     const Case cases[] = {
-        {"0.1", "ab__0p10.tbl"},    {"0.10", "ab__0p10.tbl"},  {"0.042", "ab__0p042.tbl"},
-        {"0.022", "ab__0p022.tbl"}, {"2", "ab__2p00.tbl"},     {"9.996", "ab__9p996.tbl"},
+        {"0.1", "ab__0p10.tbl"},    {"0.10", "ab__0p10.tbl"},   {"0.042", "ab__0p042.tbl"},
+        {"0.022", "ab__0p022.tbl"}, {"2", "ab__2p00.tbl"},      {"9.996", "ab__9p996.tbl"},
         {"10", "ab__10p0.tbl"},     {"12.25", "ab__12p25.tbl"}, {"150", "ab__150p0.tbl"},
-        {"0", "ab___pga.tbl"},      {"-1", "ab___pgv.tbl"},    {"0.0025", "ab__0p0025.tbl"},
+        {"0", "ab___pga.tbl"},      {"-1", "ab___pgv.tbl"},     {"0.0025", "ab__0p0025.tbl"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.period);
@@ -526,7 +526,8 @@ TEST(PeakgridTables, StandardPeriodsGiveNinetyOneLongNamedTables) {
     c.periods.clear();
     for (const Run& r : runs)
         for (int ms = r.from; ms <= r.to; ms += r.step)
-            c.periods.push_back(std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1));
+            c.periods.push_back(std::to_string(ms / 1000) + "." +
+                                std::to_string(1000 + ms % 1000).substr(1));
     ASSERT_EQ(c.periods.size(), 91u);
 
     fs::path dir = prepare("peakgrid_standard_short", control_text(c));

@@ -54,7 +54,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     std::string words;
     for (const std::string& a : args) words += " '" + a + "'";
     const std::string cmd = "cd '" + dir.string() + "' && timeout " +
-                            std::to_string(timeout_seconds) + " '" + exe + "'" + words + " < .stdin > .stdout 2> .stderr";
+                            std::to_string(timeout_seconds) + " '" + exe + "'" + words +
+                            " < .stdin > .stdout 2> .stderr";
     const int rc = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
