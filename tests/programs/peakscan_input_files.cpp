@@ -246,4 +246,68 @@ TEST(InputFiles, InteractiveProgramsAskAgainForAnOutputNamedLikeAnInput) {
     }
 }
 
+// File names longer than 80 characters (absolute paths into a folder whose path alone
+// is longer) are opened whole, at the console and in control files; the summary lines
+// that print a name keep its 80-character field.
+namespace long_names {
+
+fs::path long_folder(const std::string& name) {
+    const fs::path dir = e2e::scratch_dir(name) /
+                         ("a-folder-whose-name-makes-every-file-name-below-it-longer-than-the-"
+                          "eighty-columns-of-a-text-line");
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string first80(const fs::path& p) { return p.string().substr(0, 80); }
+
+TEST(LongFileNames, ControlFileNamesAreOpenedWhole) {
+    const fs::path dir = long_folder("long_names_peakscan");
+    const fs::path params = dir / "wna.params", sum = dir / "ps.sum", col = dir / "ps.col",
+                   ctl = dir / "ps.ctl";
+    ASSERT_GT(params.string().size(), 120u);
+    fs::copy_file(e2e::example_params(), params);
+    std::ofstream(ctl) << "!title\nLong names\n!parameter file\n" + params.string() +
+                              "\n!summary file\n" + sum.string() + "\n!column file\n" +
+                              col.string() + "\n!stem\n ab\n!damp, per, M, R\n 0.05 0.0 6.0 20.0\n";
+    const auto run = e2e::run_program("peakscan", dir.parent_path(), ctl.string() + "\n");
+    ASSERT_EQ(run.status, 0) << (run.err.empty() ? "" : run.err[0]);
+    EXPECT_EQ(e2e::read_lines(col).size(), 2u);
+    const auto lines = e2e::read_lines(sum);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[4], " summary file: " + first80(sum));
+    EXPECT_EQ(lines[5], " parameter file: " + first80(params));
+    EXPECT_EQ(lines[6], " control file: " + first80(ctl));
+}
+
+TEST(LongFileNames, ConsoleAnswersAreOpenedWhole) {
+    const fs::path dir = long_folder("long_names_peakcalc");
+    const fs::path params = dir / "peakcalc_numbers.params", sum = dir / "pc.sum";
+    e2e::copy_fixture("peakcalc_numbers.params", dir);
+    const auto run =
+        e2e::run_program("peakcalc", dir.parent_path(),
+                         lines({"", params.string(), sum.string(), "n", "n", "10", "6", "n"}));
+    ASSERT_EQ(run.status, 0) << (run.err.empty() ? "" : run.err[0]);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), " ******* FILE DOES NOT EXIST ******* "),
+              0);
+    const auto header = e2e::read_lines(sum);
+    ASSERT_GE(header.size(), 9u);
+    EXPECT_EQ(header[4], " output file: " + first80(sum));
+    EXPECT_EQ(header[8], " file with parameters: " + params.string().substr(0, 20));
+
+    // accwrite's summary line 2 holds the control-file name in 80 columns, blanks included
+    const fs::path adir = long_folder("long_names_accwrite");
+    const fs::path actl = adir / "aw.ctl", asum = adir / "aw.sum";
+    fs::copy_file(e2e::example_params(), adir / "wna.params");
+    std::ofstream(actl) << accwrite_ctl(asum.string(), (adir / "wna.params").string());
+    const auto arun = e2e::run_program("accwrite", adir, actl.string() + "\n");
+    ASSERT_EQ(arun.status, 0) << (arun.err.empty() ? "" : arun.err[0]);
+    const auto asummary = e2e::read_lines(asum);
+    ASSERT_GE(asummary.size(), 2u);
+    EXPECT_EQ(asummary[1], "   Using control file: " + first80(actl));
+    EXPECT_TRUE(fs::exists(adir / "run002.smc"));
+}
+
+}  // namespace long_names
+
 }  // namespace
