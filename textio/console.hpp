@@ -8,7 +8,9 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "textio/file_names.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 
@@ -27,6 +29,9 @@ public:
 
     // One answer line in an 80-character buffer (blank-padded, cut at 80).
     std::string read_text();
+    // A file name answered on one line: its 80-character buffer, or the whole name when it
+    // runs on past column 80 (name_buffer).
+    std::string read_name();
     // The first character of the answer line, upper-cased (a blank for an empty line).
     char read_char();
     // Values in free format, starting on a new answer line.
@@ -37,9 +42,34 @@ public:
     template <class... Args>
     void write(std::string_view layout, const Args&... args) { textio::write(out_, layout, args...); }
 
+    // The files the run reads: the output-file questions refuse them.
+    RunInputs& inputs() { return inputs_; }
+    const RunInputs& inputs() const { return inputs_; }
+
+    // For an output-file question: true when the answered `name` is an input of the run.
+    // The refusal (input_refusal) then goes to standard error as one line and the console
+    // gets " ******* FILE IS AN INPUT OF THIS RUN ******* "; the caller asks again.
+    bool refused_as_input(const std::string& name, const std::string& what);
+
+    // An output-file question that a routine below the program asks and reads with
+    // read_text (the engine's fstd column file): when the last prompt was `prompt`,
+    // read_text refuses an answer whose first `chars` characters name an input of the
+    // run, as refused_as_input does, writes the prompt again and reads the next line.
+    void guard_output_question(std::string prompt, std::string what, std::size_t chars);
+
 private:
+    struct GuardedQuestion {
+        std::string prompt, what;
+        std::size_t chars = 0;
+    };
+    void repeat_prompt();
+
     std::ostream& out_;
     FreeReader reader_;
+    RunInputs inputs_;
+    std::vector<GuardedQuestion> guarded_;
+    std::string last_prompt_;
+    bool last_prompt_on_own_line_ = false;
 };
 
 // True when the first four characters of an answer are blank (or the answer is shorter

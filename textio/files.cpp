@@ -31,6 +31,17 @@ std::ofstream open_output_file(const std::string& name, const std::string& what)
     return os;
 }
 
+std::ofstream open_output_file(const std::string& name, const std::string& what,
+                               const RunInputs& inputs) {
+    refuse_input(name, what, inputs);
+    return open_output_file(name, what);
+}
+
+void refuse_input(const std::string& name, const std::string& what, const RunInputs& inputs) {
+    if (const RunInputs::Input* input = inputs.find(name))
+        throw Fatal(input_refusal(name, what, *input));
+}
+
 void close_output_file(std::ofstream& os, const std::string& what) {
     if (!os.is_open()) return;
     os.close();
@@ -44,7 +55,7 @@ std::string ask_existing_file(Console& con, const ExistingFileQuestion& q) {
         } else {
             con.prompt_line(q.prompt);
         }
-        std::string name = con.read_text();
+        std::string name = con.read_name();
         if (first_four_blank(name)) {
             name = std::string(q.default_name);
             name.resize(80, ' ');

@@ -9,6 +9,7 @@
 
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
+#include "textio/file_names.hpp"
 
 namespace textio {
 
@@ -22,6 +23,14 @@ bool is_existing_file(const std::string& name);
 // Throws Fatal naming `what` and the file when it cannot be opened.
 std::ofstream open_output_file(const std::string& name, const std::string& what);
 
+// The same, but a name that is an input of the run is refused before anything is
+// opened: Fatal (status 1) with the one line of input_refusal, the input untouched.
+std::ofstream open_output_file(const std::string& name, const std::string& what,
+                               const RunInputs& inputs);
+
+// Throws Fatal with input_refusal when `name` is an input of the run; nothing otherwise.
+void refuse_input(const std::string& name, const std::string& what, const RunInputs& inputs);
+
 // Closes an open output file; throws Fatal naming `what` when a write to it failed.
 // Nothing happens when the file is not open.
 void close_output_file(std::ofstream& os, const std::string& what);
@@ -34,7 +43,8 @@ struct ExistingFileQuestion {
     std::string_view missing_message;  // written on a line of its own, then the prompt again
 };
 
-// Returns the answer line as read (80 characters), or the default name padded to 80. The
+// Returns the answered name (its 80-character buffer, or the whole name when it runs on
+// past column 80: Console::read_name), or the default name padded to 80. The
 // end of standard input throws EndOfInput, so the question never repeats without input.
 std::string ask_existing_file(Console& con, const ExistingFileQuestion& q);
 

@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "textio/fatal.hpp"
+#include "textio/file_names.hpp"
 #include "textio/files.hpp"
 
 namespace textio {
@@ -171,6 +172,12 @@ std::string FreeReader::read_line_padded(std::size_t width) {
     if (!next_line(line)) end_of_input();
     line.resize(width, ' ');
     return line;
+}
+
+std::string FreeReader::read_name_line() {
+    std::string line;
+    if (!next_line(line)) end_of_input();
+    return name_buffer(line);
 }
 
 void FreeReader::skip_lines(int32_t n) {

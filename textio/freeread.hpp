@@ -39,6 +39,9 @@ public:
     bool read_line(std::string& line);
     // The next line cut or blank-padded to `width` characters; EndOfInput at the end.
     std::string read_line_padded(std::size_t width = 80);
+    // The file name on the next line: its 80-character buffer, or the whole name when it
+    // runs on past column 80 (name_buffer of file_names.hpp); EndOfInput at the end.
+    std::string read_name_line();
     // Passes over n lines (an empty read each); nothing when n <= 0.
     void skip_lines(int32_t n);
     // The next read gets the line last read once more (one step back only).

@@ -53,12 +53,34 @@ void skip_heading(textio::FreeReader& ctl) {
 }
 
 // A whole item line, its first `width` characters cut by trim_c.
-std::string read_name(textio::FreeReader& ctl, std::size_t width = kLine) {
+std::string read_item(textio::FreeReader& ctl, std::size_t width) {
     skip_heading(ctl);
     std::string text = ctl.read_line_padded(width);
     int32_t nchar = 0;
     textio::trim_c(text, nchar);
     return text.substr(0, static_cast<std::size_t>(nchar));
+}
+
+// A file-name item, cut by trim_c: its 80-character buffer, or the whole name when it
+// runs on past column 80.
+std::string read_name(textio::FreeReader& ctl) {
+    skip_heading(ctl);
+    return textio::trimmed(ctl.read_name_line());
+}
+
+// The parameter-file name of item 3, read ahead of its turn: the summary file is opened
+// after item 2 and must not replace it. Empty when the control file ends before it (the
+// run then ends where it reads that item).
+std::string parameter_file_named(const std::string& f_ctl) {
+    try {
+        textio::FreeReader ahead(f_ctl);
+        skip_heading(ahead);
+        ahead.skip_lines(1);
+        read_name(ahead);
+        return read_name(ahead);
+    } catch (const textio::Fatal&) {
+        return {};
+    }
 }
 
 void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
@@ -72,16 +94,21 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     auto ctl_file = std::make_unique<textio::FreeReader>(f_ctl);
     textio::FreeReader& ctl = *ctl_file;
 
+    textio::RunInputs inputs;
+    inputs.add(f_ctl, "control file");
+    inputs.add(parameter_file_named(f_ctl), "parameter file");
+
     skip_heading(ctl);
     const std::string title = ctl.read_line_padded(kLine);
     const std::string f_summary = read_name(ctl);
+    textio::refuse_input(f_summary, "summary file", inputs);
     std::ofstream summary(f_summary, std::ios::out | std::ios::trunc);
     if (f_summary.empty() || !summary) {
         throw textio::Fatal("accwrite: cannot open the summary file \"" + f_summary +
                             "\" named in " + f_ctl + " line " + std::to_string(ctl.line_number()));
     }
     textio::write(summary, "A", " Summary file for program accwrite");
-    textio::write(summary, "A", "   Using control file: " + run.control_file);
+    textio::write(summary, "A", "   Using control file: " + textio::printed_name(run.control_file));
     textio::write(summary, "A", " *** Results computed using ACCWRITE ***");
     banner(summary);
     textio::write(summary, "A", title);
@@ -95,16 +122,16 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string f_params = read_name(ctl);
     std::error_code ec;
     if (f_params.empty() || !std::filesystem::exists(f_params, ec)) {
-        textio::write(con.out(), "3A", " ******* Parameter file ", f_params,
+        textio::write(con.out(), "3A", " ******* Parameter file ", textio::printed_name(f_params),
                       " does not exist; QUITTING!!! ******* ");
         // the message is on the console; the summary keeps the lines written so far
         throw textio::Fatal("");
     }
-    textio::write(summary, "2A", " file with parameters: ", f_params);
+    textio::write(summary, "2A", " file with parameters: ", textio::printed_name(f_params));
     get_params(p, f_params, kTimeDomain);
     write_params(p, summary, kTimeDomain);
 
-    const std::string stem = read_name(ctl, kStemChars);
+    const std::string stem = read_item(ctl, kStemChars);
     textio::write(summary, "2A", " Stem = ", stem);
 
     skip_heading(ctl);
@@ -150,6 +177,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             // a number that no longer fits the name stops the run here: the files
             // written so far are complete and closed
             const std::string fname = smc_file_name(stem, nfiles);
+            textio::refuse_input(fname, "SMC file", inputs);
             write_accelerogram(fname, acc.data(), npw2, p.tdsim_params.dt,
                                p.lowcut_filter__params.fcut, accwrite_comments(run, nfiles, isim));
         }

@@ -33,7 +33,7 @@ std::string pair_column_name(const FrameState& st) {
     std::string name = st.column_file_name;
     int32_t nc = 0;
     textio::trim_c(name, nc);
-    return name.substr(0, static_cast<std::size_t>(nc));
+    return textio::printed_name(name.substr(0, static_cast<std::size_t>(nc)));
 }
 
 void write_timing(FrameState& st) {
@@ -86,22 +86,27 @@ bool ask_parameter_file(FrameState& st) {
     for (;;) {
         st.con.prompt_line(" Enter name of file with parameters (cr to quit): ");
         try {
-            st.f_params = st.con.read_text();
+            st.f_params = st.con.read_name();
         } catch (const textio::EndOfInput&) {
             return false;
         }
         if (textio::first_four_blank(st.f_params)) return false;
         // A directory of that name is no parameter file: ask again as for a missing one.
-        if (textio::is_existing_file(st.f_params)) return true;
+        if (textio::is_existing_file(st.f_params)) {
+            st.con.inputs().add(st.f_params, "parameter file");
+            return true;
+        }
         textio::write(st.con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
     }
 }
 
 void open_summary(FrameState& st) {
-    st.con.prompt_line(" Enter name of summary file: ");
-    st.f_summary = st.con.read_text();
-    st.nc_summary = 0;
-    if (st.opt.summary_name_trimmed) textio::trim_c(st.f_summary, st.nc_summary);
+    do {
+        st.con.prompt_line(" Enter name of summary file: ");
+        st.f_summary = st.con.read_name();
+        st.nc_summary = 0;
+        if (st.opt.summary_name_trimmed) textio::trim_c(st.f_summary, st.nc_summary);
+    } while (st.con.refused_as_input(st.f_summary, "summary file"));
     st.summary = open_output_file(st.f_summary, "summary file");
 }
 
@@ -110,8 +115,9 @@ void write_summary_header(FrameState& st) {
     banner(s);
     textio::write(s, "A", st.message);
     if (st.opt.summary_name_trimmed) {
-        textio::write(s, "2A", " output file: ",
-                      st.f_summary.substr(0, static_cast<std::size_t>(st.nc_summary)));
+        textio::write(
+            s, "2A", " output file: ",
+            textio::printed_name(st.f_summary.substr(0, static_cast<std::size_t>(st.nc_summary))));
     } else {
         textio::write(s, "2A", " summary file: ", first_chars(st.f_summary, 20));
     }
@@ -166,9 +172,11 @@ void peak_motion_dialogue(FrameState& st) {
     st.con.prompt_line(" Write pga, pgv, pgd to a column file (y/n)? ");
     st.pk_answer = st.con.read_char();
     if (st.pk_answer != 'Y') return;
-    st.con.prompt_line(" Enter name of column file to contain pga, pgv, pgd: ");
-    st.f_pk = std::string(80, ' ');
-    st.f_pk = st.con.read_text();
+    do {
+        st.con.prompt_line(" Enter name of column file to contain pga, pgv, pgd: ");
+        st.f_pk = std::string(80, ' ');
+        st.f_pk = st.con.read_name();
+    } while (st.con.refused_as_input(st.f_pk, "peak-motion column file"));
     st.pk = open_output_file(st.f_pk, "peak-motion column file");
     st.pk_periods = peak_motion_segments(st.per[0], st.per[static_cast<std::size_t>(st.nper - 1)]);
     write_peak_motion_heading(st.pk);

@@ -68,7 +68,7 @@ struct FrameState {
     textio::CommandLine cl;  // the program's command line (quiet, threads, own options)
 
     std::string message = std::string(80, ' ');
-    std::string f_params = std::string(80, ' ');   // as typed, 80 characters
+    std::string f_params = std::string(80, ' ');   // as typed, 80 characters (longer names whole)
     std::string f_summary = std::string(80, ' ');  // trimmed when opt.summary_name_trimmed
     int32_t nc_summary = 0;                        // length of the trimmed summary name
     std::ofstream summary;                         // open for the whole run
@@ -124,12 +124,14 @@ void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, te
 
 // The pieces of the frame, for the program steps and for tests.
 
-// Step 4: asks for the parameter file until one exists. False when the answer's first
-// four characters are blank or standard input has ended: the run ends.
+// Step 4: asks for the parameter file until one exists, and registers it as an input of
+// the run (con.inputs()), which no output file may replace. False when the answer's
+// first four characters are blank or standard input has ended: the run ends.
 bool ask_parameter_file(FrameState& st);
 
 // Steps 5 and 6: asks for the summary-file name, opens the file (replacing it) and
-// writes its header. Throws textio::Fatal when it cannot be opened.
+// writes its header. A name that is an input of the run is refused and asked for again
+// (Console::refused_as_input). Throws textio::Fatal when the file cannot be opened.
 void open_summary(FrameState& st);
 void write_summary_header(FrameState& st);
 
@@ -139,8 +141,8 @@ void choose_periods(ParameterSet& p, FrameState& st);
 
 // End of step 11: offers the peak-motion column file when response spectra are wanted
 // over the standard set or a range of at least one period (not over periods typed one by
-// one); opens it, writes its heading and sets st.pk_periods. st.pk_answer is 'N' unless
-// the file was asked for.
+// one); opens it, writes its heading and sets st.pk_periods. A name that is an input of
+// the run is asked for again. st.pk_answer is 'N' unless the file was asked for.
 void peak_motion_dialogue(FrameState& st);
 
 // End of step 15: writes the two data lines of the peak-motion column file and closes

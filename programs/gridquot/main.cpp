@@ -73,10 +73,45 @@ struct Triple {
     std::string num, den, out;  // 12 characters each, blank-padded
 };
 
-// Divides the table num by the table den into the table out.
-void process(const Triple& t, bool log_values) {
+// The triple of one control line (names cut to 12 characters by rcc), or false when the
+// line stops the run: empty or blank, or "STOP" after leading blanks in any case.
+bool read_triple(std::string line, Triple& t) {
+    line.resize(kControlLine, ' ');
+    std::string upper = line;
+    textio::upstr(upper);
+    int32_t nchar = 0;
+    textio::trim_c(upper, nchar);
+    if (nchar == 0 || upper.compare(0, 4, "STOP") == 0) return false;
+    std::string* names[3] = {&t.num, &t.den, &t.out};
+    for (int32_t k = 0; k < 3; ++k) {
+        names[k]->assign(kNameLength, ' ');
+        int32_t nc = 0, first = 0, last = 0;
+        rcc(k + 1, line, static_cast<int32_t>(kControlLine), *names[k], nc, first, last);
+    }
+    return true;
+}
+
+// The tables that the control file gives to be divided, up to its stop: the summary file,
+// opened before the first of them is read, must not replace one of them.
+void add_tables_read(const std::string& ctl_name, textio::RunInputs& inputs) {
+    textio::FreeReader ctl(ctl_name);
+    std::string line;
+    Triple t;
+    while (ctl.read_line(line) && read_triple(line, t) && !textio::trimmed(t.num).empty()) {
+        inputs.add(textio::trimmed(t.num), "table");
+        inputs.add(textio::trimmed(t.den), "table");
+    }
+}
+
+// Divides the table num by the table den into the table out. The two tables read become
+// inputs of the run; an output table that is one of the run's inputs is refused before
+// it is opened.
+void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
     const std::string n1 = textio::trimmed(t.num), n2 = textio::trimmed(t.den),
                       n3 = textio::trimmed(t.out);
+    inputs.add(n1, "table");
+    inputs.add(n2, "table");
+    textio::refuse_input(n3, "output table", inputs);
     textio::FreeReader num(n1);
     textio::FreeReader den(n2);
     std::ofstream out(n3);
@@ -162,7 +197,7 @@ void run(const textio::CommandLine& cl) {
     std::string sum_name = cl.value("summary");
     if (!cl.has("summary") && ask) {
         con.prompt(" Enter name of summary file: ");
-        sum_name = textio::trimmed(con.read_text());
+        sum_name = textio::trimmed(con.read_name());
     }
     if (sum_name.empty()) sum_name = "gridquot.sum";  // the default beside gridquot.ctl
 
@@ -173,26 +208,21 @@ void run(const textio::CommandLine& cl) {
         log_values = answer == ' ' || answer == 'Y';
     }
 
+    textio::RunInputs inputs;
+    inputs.add(ctl_name, "control file");
+    {
+        textio::RunInputs tables = inputs;
+        add_tables_read(ctl_name, tables);
+        textio::refuse_input(sum_name, "summary file", tables);
+    }
     textio::FreeReader ctl(ctl_name);
     std::ofstream sum(sum_name);
     if (!sum) throw textio::Fatal(sum_name + ": cannot create the summary file");
 
     std::string line;
     while (ctl.read_line(line)) {
-        line.resize(kControlLine, ' ');
-        std::string upper = line;
-        textio::upstr(upper);
-        int32_t nchar = 0;
-        textio::trim_c(upper, nchar);
-        if (nchar == 0 || upper.compare(0, 4, "STOP") == 0) break;
-
         Triple t;
-        std::string* names[3] = {&t.num, &t.den, &t.out};
-        for (int32_t k = 0; k < 3; ++k) {
-            names[k]->assign(kNameLength, ' ');
-            int32_t nc = 0, first = 0, last = 0;
-            rcc(k + 1, line, static_cast<int32_t>(kControlLine), *names[k], nc, first, last);
-        }
+        if (!read_triple(line, t)) break;
         textio::write(std::cout, "2A", "  Table1 = ", t.num);
         textio::write(std::cout, "2A", "  Table2 = ", t.den);
         textio::write(std::cout, "2A", "  Table3 = ", t.out);
@@ -203,7 +233,7 @@ void run(const textio::CommandLine& cl) {
                                 (textio::trimmed(t.den).empty() ? "denominator" : "output") +
                                 " table; run stopped");
 
-        process(t, log_values);
+        process(t, log_values, inputs);
         textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
     }
     sum.close();

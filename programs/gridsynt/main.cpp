@@ -115,20 +115,28 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         ctl.skip_lines(1);
         return ctl.read_line_padded(kLineLength);
     };
+    auto name_item = [&ctl] {
+        ctl.skip_lines(1);
+        return textio::trimmed(ctl.read_name_line());
+    };
     const std::string title = item_line();
-    const std::string f_params = textio::trimmed(item_line());
-    const std::string f_summary = textio::trimmed(item_line());
-    const std::string f_col = textio::trimmed(item_line());
+    const std::string f_params = name_item();
+    const std::string f_summary = name_item();
+    const std::string f_col = name_item();
     const std::string label = textio::trimmed(item_line().substr(1, 4));
 
-    std::ofstream summary = textio::open_output_file(f_summary, "summary file");
+    textio::RunInputs inputs;
+    inputs.add(f_ctl, "control file");
+    inputs.add(f_params, "parameter file");
+    textio::refuse_input(f_col, "column file", inputs);
+    std::ofstream summary = textio::open_output_file(f_summary, "summary file", inputs);
     banner(summary);
     textio::write(summary, "A", title);
-    textio::write(summary, "2A", " summary file: ", f_summary);
-    textio::write(summary, "2A", " parameter file: ", f_params);
-    textio::write(summary, "2A", " control file: ", f_ctl);
+    textio::write(summary, "2A", " summary file: ", textio::printed_name(f_summary));
+    textio::write(summary, "2A", " parameter file: ", textio::printed_name(f_params));
+    textio::write(summary, "2A", " control file: ", textio::printed_name(f_ctl));
 
-    std::ofstream col = textio::open_output_file(f_col, "column file");
+    std::ofstream col = textio::open_output_file(f_col, "column file", inputs);
     write_column_heading(col, label);
 
     std::string date(10, ' ');

@@ -73,11 +73,14 @@ void PeakcalcSteps::after_echo(ParameterSet& p, FrameState& st) {
 void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState& st) {
     if (!spectra_wanted(st)) return;
 
-    st.con.prompt_line(" Enter name of column file for psv results: ");
-    f_psv = std::string(80, ' ');
-    f_psv = st.con.read_text();
-    textio::trim_c(f_psv, nc_f_psv);
-    const std::string name = f_psv.substr(0, static_cast<std::size_t>(nc_f_psv));
+    std::string name;
+    do {
+        st.con.prompt_line(" Enter name of column file for psv results: ");
+        f_psv = std::string(80, ' ');
+        f_psv = st.con.read_name();
+        textio::trim_c(f_psv, nc_f_psv);
+        name = f_psv.substr(0, static_cast<std::size_t>(nc_f_psv));
+    } while (st.con.refused_as_input(name, "psv column file"));
     psv = open_output_file(name, "psv column file");
     st.column_file_name = f_psv;
 

@@ -53,6 +53,33 @@ std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl
     throw textio::Fatal(ctl.name() + " line " + std::to_string(ctl.line_number()) + ": " + what);
 }
 
+// The parameter-file name of line 6, read ahead of its turn: the summary file is opened
+// after line 2 and must not replace it. Empty when the control file ends before line 6
+// (the run then ends where it reads that line).
+std::string parameter_file_named(const std::string& f_ctl) {
+    try {
+        textio::FreeReader ahead(f_ctl);
+        ahead.skip_lines(5);
+        return textio::trimmed(ahead.read_name_line());
+    } catch (const textio::Fatal&) {
+        return {};
+    }
+}
+
+// Two list entries that give one table: two negative periods (pgv) or the same period.
+bool same_table(float a, float b) { return (a < 0.0f && b < 0.0f) || a == b; }
+
+// --table-names MODE: short (the default) or long; any other value is a usage error
+// (status 2), reported before any file is opened.
+TableNames table_names_option(const textio::CommandLine& cl, const textio::ProgramInfo& info) {
+    const std::string mode = cl.value("table-names", "short");
+    if (mode == "short") return TableNames::short_names;
+    if (mode == "long") return TableNames::long_names;
+    throw textio::Fatal(info.name + ": --table-names takes short or long, not \"" + mode + "\"\n" +
+                            textio::usage_line(info),
+                        2);
+}
+
 struct Grid {
     std::string stem = std::string(20, ' ');
     float v1 = 0.0f, v2 = 0.0f;
@@ -65,6 +92,7 @@ struct Grid {
     int32_t i_type_rs = 0;
     int32_t nper = 0;
     std::vector<float> periods;
+    TableNames names = TableNames::short_names;
 };
 
 // One table: the kind line, the header, and a row of log10 values per distance.
@@ -78,7 +106,7 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
     if (period > 0.0f) omega = p.const_params.twopi / period;
 
     std::string fname;
-    construct_fname(g.stem, period, fname);
+    construct_fname(g.stem, period, fname, g.names);
     std::ofstream table = textio::open_output_file(fname, "table file");
 
     float amp_zel = 1.0f;
@@ -169,24 +197,30 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
     textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
 }
 
-void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
+void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
+              TableNames names) {
     set_pi(p);
 
     const std::string f_ctl = ask_control_file(con, cl);
+    textio::RunInputs inputs;
+    inputs.add(f_ctl, "control file");
+    inputs.add(parameter_file_named(f_ctl), "parameter file");
     textio::FreeReader ctl(f_ctl);
     auto text_line = [&ctl] { return ctl.read_line_padded(80); };
+    auto name_line = [&ctl] { return textio::trimmed(ctl.read_name_line()); };
 
     const std::string title = text_line();
-    const std::string f_summary = textio::trimmed(text_line());
-    std::ofstream summary = textio::open_output_file(f_summary, "summary file");
+    const std::string f_summary = name_line();
+    std::ofstream summary = textio::open_output_file(f_summary, "summary file", inputs);
     banner(summary);
     textio::write(summary, "A", title);
-    textio::write(summary, "A", f_summary);
+    textio::write(summary, "A", textio::printed_name(f_summary));
 
     Grid g;
+    g.names = names;
     for (int k = 3; k <= 5; ++k) textio::write(summary, "A", text_line());
-    const std::string f_params = textio::trimmed(text_line());
-    textio::write(summary, "A", f_params);
+    const std::string f_params = name_line();
+    textio::write(summary, "A", textio::printed_name(f_params));
     textio::write(summary, "A", text_line());
     g.stem = first_chars(text_line(), 20);
     textio::write(summary, "A", g.stem);
@@ -240,15 +274,27 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     text_line();
 
     // The whole list is read and checked before the first table, so that a period
-    // without a table-file code stops the run before any table is written.
+    // without a table-file code, or two periods whose tables would share one name, stop
+    // the run before any table is written.
+    std::vector<std::string> fnames;
     for (int32_t k = 1; k <= g.nper; ++k) {
         float period = 0.0f;
         ctl.read(period);
         std::string code;
-        if (!period_code(period, code))
+        if (!period_code(period, code, g.names))
             refuse(ctl, "period" + textio::free_format(period) +
                             " s has no table-file code (periods from 9.995 s to below 10 s "
                             "and from 99.95 s up are not supported)");
+        std::string fname;
+        construct_fname(g.stem, period, fname, g.names);
+        for (std::size_t i = 0; i < fnames.size(); ++i) {
+            if (fnames[i] == fname && !same_table(g.periods[i], period))
+                refuse(ctl, "periods" + textio::free_format(g.periods[i]) + " and" +
+                                textio::free_format(period) + " s both give the table file " +
+                                fname + " (--table-names=long names every period apart)");
+        }
+        textio::refuse_input(fname, "table file", inputs);
+        fnames.push_back(fname);
         g.periods.push_back(period);
     }
 
@@ -260,10 +306,16 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"peakgrid", kHelpText, true, {}};
-    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
+    const textio::ProgramInfo info{
+        "peakgrid",
+        kHelpText,
+        true,
+        {{"table-names", "MODE",
+          "short (default): 4-character period codes; long: every period named apart"}}};
+    return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
+        const korva::TableNames names = korva::table_names_option(cl, info);
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
-        korva::peakgrid(*p, con, cl);
+        korva::peakgrid(*p, con, cl, names);
     });
 }

@@ -75,27 +75,32 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string f_ctl = ask_control_file(con, cl);
     textio::FreeReader ctl(f_ctl);
     auto text_line = [&ctl] { return ctl.read_line_padded(80); };
+    auto name_line = [&ctl] { return textio::trimmed(ctl.read_name_line()); };
 
     text_line();
     const std::string title = text_line();
     text_line();
-    const std::string f_params = textio::trimmed(text_line());
+    const std::string f_params = name_line();
     text_line();
-    const std::string f_summary = textio::trimmed(text_line());
+    const std::string f_summary = name_line();
     text_line();
-    const std::string f_column = textio::trimmed(text_line());
+    const std::string f_column = name_line();
     text_line();
     const std::string stem =
         textio::trimmed(text_line().substr(1, 4));  // the first character is never part of it
 
-    std::ofstream summary = textio::open_output_file(f_summary, "summary file");
+    textio::RunInputs inputs;
+    inputs.add(f_ctl, "control file");
+    inputs.add(f_params, "parameter file");
+    textio::refuse_input(f_column, "column file", inputs);
+    std::ofstream summary = textio::open_output_file(f_summary, "summary file", inputs);
     banner(summary);
     textio::write(summary, "A", title);
-    textio::write(summary, "2A", " summary file: ", f_summary);
-    textio::write(summary, "2A", " parameter file: ", f_params);
-    textio::write(summary, "2A", " control file: ", f_ctl);
+    textio::write(summary, "2A", " summary file: ", textio::printed_name(f_summary));
+    textio::write(summary, "2A", " parameter file: ", textio::printed_name(f_params));
+    textio::write(summary, "2A", " control file: ", textio::printed_name(f_ctl));
 
-    std::ofstream column = textio::open_output_file(f_column, "column file");
+    std::ofstream column = textio::open_output_file(f_column, "column file", inputs);
     textio::write(column, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp",
                   "T:" + stem, "M:" + stem, "R:" + stem, "psa(cgs):" + stem, "psa(g)" + stem,
                   "Arias(cgs):" + stem);

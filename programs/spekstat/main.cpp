@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
     return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         korva::ParameterSet p;
         textio::Console con;
+        // fs_td asks for the fstd column file itself (its first 30 characters name it): the
+        // console refuses a name that is an input of the run and asks again.
+        con.guard_output_question(" Enter name of fstd column file: ", "fstd column file", 30);
         korva::SpekstatSteps steps;
         korva::run_frame(p, korva::time_domain_frame_options("SPEKSTAT"), steps, con, cl);
     });

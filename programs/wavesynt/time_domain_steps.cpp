@@ -42,11 +42,13 @@ std::string column_label(const std::string& prefix, const std::string& trimmed_n
 void TimeDomainSteps::open_pair_files(ParameterSet& p, FrameState& st) {
     auto& con = st.con;
     if (st.psv()) {
-        con.prompt_line(" Enter name of column file to contain response spectra: ");
-        f_rs = std::string(80, ' ');
-        f_rs = con.read_text();
         int32_t nc = 0;
-        textio::trim_c(f_rs, nc);
+        do {
+            con.prompt_line(" Enter name of column file to contain response spectra: ");
+            f_rs = std::string(80, ' ');
+            f_rs = con.read_name();
+            textio::trim_c(f_rs, nc);
+        } while (con.refused_as_input(f_rs, "response-spectrum column file"));
         st.column_file_name = f_rs;
         rs = open_output_file(f_rs, "response-spectrum column file");
         const std::string name = f_rs.substr(0, static_cast<std::size_t>(nc));
@@ -64,10 +66,12 @@ void TimeDomainSteps::open_pair_files(ParameterSet& p, FrameState& st) {
     isim_save = 0;
     if (save_answer == 'Y') {
         ask_simulation_to_save(p, st);
-        con.prompt_line("    Enter file name for time series (cr=avd.col): ");
-        f_ts = std::string(80, ' ');
-        f_ts = con.read_text();
-        if (f_ts.compare(0, 3, "   ") == 0) f_ts = "avd.col";
+        do {
+            con.prompt_line("    Enter file name for time series (cr=avd.col): ");
+            f_ts = std::string(80, ' ');
+            f_ts = con.read_name();
+            if (f_ts.compare(0, 3, "   ") == 0) f_ts = "avd.col";
+        } while (con.refused_as_input(f_ts, "time-series file"));
     }
 }
 

@@ -333,8 +333,9 @@ TEST(SummaryHeader, LinesOfBothFamilies) {
         std::string line5, line6;
     };
     const Case cases[] = {
-        // peakcalc trims the name (leading blanks too) and writes all of it
-        {korva::peakcalc_frame_options(), "  " + name + "  ", " output file: " + name,
+        // peakcalc trims the name (leading blanks too) and writes all of it, in the field
+        // of 80 characters that a name has (a longer name is opened whole but printed cut)
+        {korva::peakcalc_frame_options(), "  " + name + "  ", " output file: " + name.substr(0, 80),
          " *** Results computed using PEAKCALC ***"},
         // wavesynt and spekstat write its first 20 characters
         {korva::time_domain_frame_options("WAVESYNT"), name, " summary file: " + name.substr(0, 20),

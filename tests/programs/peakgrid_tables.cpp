@@ -451,6 +451,123 @@ TEST(PeakgridTables, ControlFilePrompt) {
     EXPECT_EQ(run.err.size(), 1u);
 }
 
+// Two periods whose short codes coincide (0.02 and 0.022 s both print as F4.2 "0.02")
+// would write two different tables under one name, the second replacing the first: the
+// run is refused while the control file is read, naming both periods and the name, and
+// no table is written. Entries that give one and the same table (two negative periods,
+// a period given twice) are not refused.
+TEST(PeakgridTables, PeriodsWhoseTablesShareANameAreRefused) {
+    GridCtl c;
+    c.stem = "cl";
+    c.nmag = 1;
+    c.ndist = 2;
+    c.periods = {"-1", "0.02", "0.5", "0.022"};
+    fs::path dir = prepare("peakgrid_same_name", control_text(c));
+    auto run = e2e::run_program("peakgrid", dir, "\n");
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.err.size(), 1u);
+    for (const char* part : {"peakgrid.ctl line 25", " 0.02 ", " 0.022 ", "cl__0p02.tbl"})
+        EXPECT_NE(run.err[0].find(part), std::string::npos) << part << " in " << run.err[0];
+    EXPECT_TRUE(tbl_files(dir).empty());
+    EXPECT_TRUE(e2e::read_lines(dir / "grid.sum").size() > 0) << "the summary echo so far";
+
+    c.periods = {"-1", "-2", "0.5", "0.50"};
+    dir = prepare("peakgrid_same_table", control_text(c));
+    run = e2e::run_program("peakgrid", dir, "\n");
+    EXPECT_EQ(run.status, 0) << (run.err.empty() ? "" : run.err[0]);
+    EXPECT_EQ(tbl_files(dir), (std::vector<std::string>{"cl__0p50.tbl", "cl___pgv.tbl"}));
+}
+
+// --table-names=long: each positive period written with the decimals it needs to read
+// back as the same period, at least two below 10 s and one from 10 s, "p" for the point.
+// The names are worked out by hand from that rule.
+TEST(PeakgridTables, LongTableNames) {
+    struct Case {
+        const char* period;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"0.1", "ab__0p10.tbl"},    {"0.10", "ab__0p10.tbl"},   {"0.042", "ab__0p042.tbl"},
+        {"0.022", "ab__0p022.tbl"}, {"2", "ab__2p00.tbl"},      {"9.996", "ab__9p996.tbl"},
+        {"10", "ab__10p0.tbl"},     {"12.25", "ab__12p25.tbl"}, {"150", "ab__150p0.tbl"},
+        {"0", "ab___pga.tbl"},      {"-1", "ab___pgv.tbl"},     {"0.0025", "ab__0p0025.tbl"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.period);
+        GridCtl c;
+        c.stem = "ab";
+        c.nmag = 1;
+        c.ndist = 2;
+        c.periods = {k.period};
+        const fs::path dir = prepare("peakgrid_long_name", control_text(c));
+        const auto run = e2e::run_program("peakgrid", {"--table-names=long"}, dir, "\n");
+        ASSERT_EQ(run.status, 0) << (run.err.empty() ? "" : run.err[0]);
+        EXPECT_EQ(tbl_files(dir), std::vector<std::string>{k.name});
+        const auto sum = e2e::read_lines(dir / "grid.sum");
+        EXPECT_NE(std::find(sum.begin(), sum.end(),
+                            std::string(" Writing results into table  ") + k.name),
+                  sum.end());
+    }
+}
+
+// The 91 standard periods, where the short names of 0.040, 0.042 and 0.044 s (and other
+// runs of small steps) coincide: refused by default, 91 tables with long names.
+TEST(PeakgridTables, StandardPeriodsGiveNinetyOneLongNamedTables) {
+    struct Run {
+        int from, to, step;  // ms
+    };
+    const Run runs[] = {{40, 50, 2},       {55, 100, 5},       {110, 200, 10},
+                        {220, 500, 20},    {550, 1000, 50},    {1100, 2000, 100},
+                        {2200, 5000, 200}, {5500, 10000, 500}, {11000, 15000, 1000}};
+    GridCtl c;
+    c.stem = "st";
+    c.nmag = 1;
+    c.ndist = 2;
+    c.periods.clear();
+    for (const Run& r : runs)
+        for (int ms = r.from; ms <= r.to; ms += r.step)
+            c.periods.push_back(std::to_string(ms / 1000) + "." +
+                                std::to_string(1000 + ms % 1000).substr(1));
+    ASSERT_EQ(c.periods.size(), 91u);
+
+    fs::path dir = prepare("peakgrid_standard_short", control_text(c));
+    auto run = e2e::run_program("peakgrid", dir, "\n");
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.err.size(), 1u);
+    EXPECT_NE(run.err[0].find("st__0p04.tbl"), std::string::npos) << run.err[0];
+    EXPECT_TRUE(tbl_files(dir).empty());
+
+    dir = prepare("peakgrid_standard_long", control_text(c));
+    run = e2e::run_program("peakgrid", {"--table-names", "long"}, dir, "\n", 120);
+    ASSERT_EQ(run.status, 0) << (run.err.empty() ? "" : run.err[0]);
+    const auto names = tbl_files(dir);
+    EXPECT_EQ(names.size(), 91u);
+    for (const char* n : {"st__0p04.tbl", "st__0p042.tbl", "st__0p044.tbl", "st__0p055.tbl",
+                          "st__0p10.tbl", "st__2p20.tbl", "st__10p0.tbl", "st__15p0.tbl"})
+        EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(n))) << n;
+}
+
+// Any other value of --table-names is a usage error: status 2, before any file is opened.
+TEST(PeakgridTables, TableNamesTakesShortOrLong) {
+    GridCtl c;
+    c.nmag = 1;
+    c.ndist = 2;
+    for (const char* mode : {"medium", "", "LONG"}) {
+        SCOPED_TRACE(mode);
+        const fs::path dir = prepare("peakgrid_names_mode", control_text(c));
+        const auto run =
+            e2e::run_program("peakgrid", {std::string("--table-names=") + mode}, dir, "\n");
+        EXPECT_EQ(run.status, 2);
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_NE(run.err[0].find("--table-names"), std::string::npos) << run.err[0];
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_FALSE(fs::exists(dir / "grid.sum"));
+    }
+    const fs::path dir = prepare("peakgrid_names_short", control_text(c));
+    EXPECT_EQ(e2e::run_program("peakgrid", {"--table-names=short"}, dir, "\n").status, 0);
+    EXPECT_EQ(tbl_files(dir), std::vector<std::string>{"gr___pgv.tbl"});
+}
+
 // A grid of 20 magnitudes x 20 distances x 10 periods (4000 peaks) finishes in seconds.
 TEST(PeakgridTables, FullGridRunTime) {
     constexpr double kMaxSeconds = 20.0;  // measured about 1 s on the development machine

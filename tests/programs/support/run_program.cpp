@@ -77,6 +77,11 @@ RunResult run_program(const std::string& program, const fs::path& dir,
     return r;
 }
 
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const fs::path& dir, const std::string& input, int timeout_seconds) {
+    return run_program(program, dir, input, timeout_seconds, args);
+}
+
 std::vector<std::string> read_lines(const fs::path& file) {
     if (!fs::exists(file)) return {};
     return split_lines(slurp(file));

@@ -25,6 +25,10 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
                       const std::string& input, int timeout_seconds = 60,
                       const std::vector<std::string>& args = {},
                       const std::vector<std::string>& env = {});
+// The same with the arguments first, as some tests write it.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& dir, const std::string& input,
+                      int timeout_seconds = 60);
 
 // The lines of a text file (without their newline characters); an empty list when the
 // file does not exist.
