@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "rv_subs/gm_rv.hpp"
 #include "rvtdsubs/source.hpp"
@@ -114,6 +115,16 @@ void gm_rv_grid(ParameterSet& p, const MomentGrid& g, float& peak, std::ostream&
     // the adaptive moments are single-precision values
     const auto r = [](double x) { return static_cast<double>(static_cast<float>(x)); };
     motion_from_moments(p, r(m[0]), r(m[1]), r(m[2]), r(m[3]), peak, console);
+}
+
+}  // namespace korva
+
+namespace korva {
+
+RvMoments rv_moments_mode(const std::string& name) {
+    if (name == "adaptive") return RvMoments::adaptive;
+    if (name == "grid") return RvMoments::grid;
+    throw std::invalid_argument("--rv-moments takes adaptive or grid, not \"" + name + "\"");
 }
 
 }  // namespace korva

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "korva/parameter_set.hpp"
@@ -53,5 +54,13 @@ void grid_moments(const ParameterSet& p, const MomentGrid& g, double m[4]);
 // (durations, rms motion, peak factor, by-products) is gm_rv's.
 void gm_rv_grid(ParameterSet& p, const MomentGrid& g, float& peak,
                 std::ostream& console = std::cout);
+
+}  // namespace korva
+
+namespace korva {
+
+// The mode named on the command line (--rv-moments=adaptive|grid); any other name throws
+// std::invalid_argument naming it.
+RvMoments rv_moments_mode(const std::string& name);
 
 }  // namespace korva
