@@ -108,10 +108,11 @@ Cell compute_cell(ParameterSet& p, const Grid& g, int32_t ntables, RvMoments mod
     cell.tables.resize(static_cast<std::size_t>(ntables));
     MomentGrid grid;
     bool grid_built = false;
+    std::ostringstream console;  // one buffer per cell: streams are costly to construct
     for (int32_t t = 0; t < ntables; ++t) {
         Ordinate& o = cell.tables[static_cast<std::size_t>(t)];
         const float period = g.periods[static_cast<std::size_t>(t)];
-        std::ostringstream console;
+        console.str("");
         try {
             select_motion(p, period);
             float value = 0.0f;
