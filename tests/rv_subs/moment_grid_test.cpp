@@ -80,8 +80,7 @@ TEST(MomentGrid, PeaksAndResponseSpectraAgreeWithTheAdaptiveMomentsOverModelsAnd
                     korva::MomentGrid g;
                     korva::build_moment_grid(p, damp, g);
                     char where[96];
-                    std::snprintf(where, sizeof where, "M %.1f R %.0f km damp %.2f", amag, r,
-                                  damp);
+                    std::snprintf(where, sizeof where, "M %.1f R %.0f km damp %.2f", amag, r, damp);
                     if (damp == kDampings[0]) {
                         p.const_params.igm_or_osc = 1;
                         for (int32_t d = 0; d <= 2; ++d) {
@@ -99,8 +98,8 @@ TEST(MomentGrid, PeaksAndResponseSpectraAgreeWithTheAdaptiveMomentsOverModelsAnd
                 }
             }
         }
-        std::printf("%s: %d ordinates, largest relative difference %.2e at %s\n", model,
-                    w.count, w.rel, w.where.c_str());
+        std::printf("%s: %d ordinates, largest relative difference %.2e at %s\n", model, w.count,
+                    w.rel, w.where.c_str());
         EXPECT_LE(w.rel, kRelTolGridPeak) << model << " at " << w.where;
     }
 }
