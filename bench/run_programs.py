@@ -32,6 +32,7 @@ EXAMPLE_PARAMS = ROOT / 'examples' / 'wna-generic-rock.params'
 CLOCK = re.compile(r'\d\d:\d\d:\d\d\.\d\d|\d\d/\d\d/\d\d|[Ee]lapsed time')
 TIMEOUT_SECONDS = 3600
 GRID_OPTION = '--rv-moments=grid'
+CELL_VALUE = re.compile(r'-?\d*\.\d{3}$')
 
 # The 91 standard periods of the interactive programs, 0.04 s to 15 s.
 STANDARD_PERIODS = (
@@ -265,15 +266,15 @@ def run_once(exe, args, threads, run_dir, stdin_text, time_exe):
 
 
 def masked_outputs(run):
-    """{relative name: lines without clock lines} of every file the run left, and the
-    console (standard output) under the name <console>."""
+    """{relative name: [(line number, text)] without the clock lines} of every file the
+    run left, and of the console (standard output) under the name <console>."""
     out = {}
     for p in sorted(run.run_dir.rglob('*')):
         if p.is_file():
             out[str(p.relative_to(run.run_dir))] = p.read_bytes()
     out['<console>'] = (run.run_dir.parent / (run.run_dir.name + '.console')).read_bytes()
-    return {k: [l for l in v.decode('latin-1').split('\n') if not CLOCK.search(l)]
-            for k, v in out.items()}
+    return {k: [(n + 1, l) for n, l in enumerate(v.decode('latin-1').split('\n'))
+                if not CLOCK.search(l)] for k, v in out.items()}
 
 
 def differences(ref, other):
@@ -282,24 +283,31 @@ def differences(ref, other):
     for name in sorted(set(a) | set(b)):
         if name not in a or name not in b:
             bad.append('%s: only in %s' % (name, ref.variant if name in a else other.variant))
-        elif a[name] != b[name]:
-            n = next((i for i, (x, y) in enumerate(zip(a[name], b[name])) if x != y),
-                     min(len(a[name]), len(b[name])))
-            bad.append('%s: differs from unmasked line %d on' % (name, n + 1))
+            continue
+        x, y = [l for _, l in a[name]], [l for _, l in b[name]]
+        if x == y:
+            continue
+        i = next((i for i, (u, v) in enumerate(zip(x, y)) if u != v), min(len(x), len(y)))
+        if i >= len(x) or i >= len(y):
+            bad.append('%s: %s has more lines (from line %d)' % (
+                name, ref.variant if len(x) > len(y) else other.variant,
+                (a[name] if len(x) > len(y) else b[name])[i][0]))
+        else:
+            bad.append('%s line %d: "%s" against "%s"' % (name, b[name][i][0], y[i][:60],
+                                                         x[i][:60]))
     return bad
 
 
 def table_values(run):
-    """The log10 values of every peakgrid table row, by file and position."""
+    """The log10 values (F6.3) of every peakgrid table, by file and position; the log10
+    distances and the magnitudes carry two decimals and are left out."""
     vals = {}
     for p in sorted(run.run_dir.glob('*.tbl')):
         rows = p.read_text(errors='replace').split('\n')[9:]
         for j, row in enumerate(rows):
             for k, tok in enumerate(row.split()):
-                try:
+                if CELL_VALUE.match(tok):
                     vals[(p.name, j, k)] = float(tok)
-                except ValueError:
-                    pass
     return vals
 
 
@@ -423,8 +431,10 @@ def main():
                 wall, rss, status = run_once(exe, args, threads, run_dir, stdin_text, time_exe)
                 runs[label].append(Run(label, rep, run_dir, wall, rss, status))
                 if status != 0:
-                    failed.append('%s run %d: exit status %d (see %s.stderr)'
-                                  % (label, rep + 1, status, run_dir))
+                    err = (bdir / (run_dir.name + '.stderr')).read_text(errors='replace')
+                    err = err.strip().split('\n')[-1] if err.strip() else 'nothing on stderr'
+                    failed.append('%s run %d: exit status %d: %s' % (label, rep + 1, status,
+                                                                    err[:100]))
 
         print('== %s: %s' % (b.name, b.what))
         if failed:
@@ -499,14 +509,14 @@ def main():
                 worst = max(abs(d[k] - g[k]) for k in common)
                 ndiff = sum(1 for k in common if d[k] != g[k])
                 print('   grid mode against the default: %d of %d table values differ, by at '
-                      'most %.3f in log10 (tables carry 3 decimals of log10)'
-                      % (ndiff, len(common), worst))
+                      'most %.3f in log10 (a factor %.5f; the tables carry 3 decimals of log10)'
+                      % (ndiff, len(common), worst, 10.0 ** worst))
         elif b.grid:
             print('   grid mode: %s offers no %s; not measured' % (b.program, GRID_OPTION))
         print()
 
     print('all outputs identical: %s' % ('yes' if all_identical else 'NO'))
-    if a.keep:
+    if a.keep or not all_identical:
         print('runs kept in %s' % work)
     else:
         shutil.rmtree(work, ignore_errors=True)
