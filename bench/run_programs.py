@@ -361,6 +361,7 @@ def bin_description(d):
 
 
 def main():
+    sys.stdout.reconfigure(line_buffering=True)
     ap = argparse.ArgumentParser(prog='bench/run.sh', description=__doc__.split('\n')[0])
     ap.add_argument('new_bin', type=Path, help='bin folder of the build to measure')
     ap.add_argument('old_bin', type=Path, nargs='?', help='bin folder of the build to compare')
@@ -406,12 +407,14 @@ def main():
         if old_bin:
             variants.append(('old', old_bin / b.program, 1, [], 'default'))
         variants.append(('new-1', new_bin / b.program, 1, [], 'default'))
-        variants.append(('new-%d' % nthreads, new_bin / b.program, nthreads, [], 'default'))
+        if nthreads > 1:
+            variants.append(('new-%d' % nthreads, new_bin / b.program, nthreads, [], 'default'))
         grid = b.grid and has_grid_option(new_bin / b.program)
         if grid:
             variants.append(('grid-1', new_bin / b.program, 1, [GRID_OPTION], 'grid'))
-            variants.append(('grid-%d' % nthreads, new_bin / b.program, nthreads,
-                             [GRID_OPTION], 'grid'))
+            if nthreads > 1:
+                variants.append(('grid-%d' % nthreads, new_bin / b.program, nthreads,
+                                 [GRID_OPTION], 'grid'))
 
         bdir = work / b.name
         if bdir.exists():
@@ -489,18 +492,24 @@ def main():
         ratios = []
         if old_bin:
             ratios.append(('new-1 vs old', best['old'] / best['new-1']))
-        ratios.append(('%s vs new-1' % n_label, best['new-1'] / best[n_label]))
-        if old_bin:
-            ratios.append(('%s vs old' % n_label, best['old'] / best[n_label]))
+        if nthreads > 1:
+            ratios.append(('%s vs new-1' % n_label, best['new-1'] / best[n_label]))
+            if old_bin:
+                ratios.append(('%s vs old' % n_label, best['old'] / best[n_label]))
         if grid:
             g_label = 'grid-%d' % nthreads
             ratios.append(('grid-1 vs new-1', best['new-1'] / best['grid-1']))
-            ratios.append(('%s vs grid-1' % g_label, best['grid-1'] / best[g_label]))
-            if old_bin:
-                ratios.append(('%s vs old' % g_label, best['old'] / best[g_label]))
-        print('   speed-up: ' + ', '.join('%s %.2fx' % r for r in ratios))
-        print('   parallel efficiency %s: %.2f (speed-up / threads)'
-              % (n_label, best['new-1'] / best[n_label] / nthreads))
+            if nthreads > 1:
+                ratios.append(('%s vs grid-1' % g_label, best['grid-1'] / best[g_label]))
+                if old_bin:
+                    ratios.append(('%s vs old' % g_label, best['old'] / best[g_label]))
+        if ratios:
+            print('   speed-up: ' + ', '.join('%s %.2fx' % r for r in ratios))
+        if nthreads > 1:
+            print('   parallel efficiency %s: %.2f (speed-up / threads)'
+                  % (n_label, best['new-1'] / best[n_label] / nthreads))
+        else:
+            print('   one core only: no run with more threads')
         if grid:
             d = table_values(runs['new-1'][0])
             g = table_values(runs['grid-1'][0])
