@@ -1,50 +1,48 @@
-// Timing of the time-domain kernels: one synthetic record (acc_ts) and the oscillator
-// response (rdcalcdp) over a record of 8192 samples, on the bundled generic-rock model
-// (M 7 at 20 km, dt = 0.005 s, exponential window).
+// Timing of the time-domain kernels on the bundled generic-rock model (M 7 at 20 km,
+// dt = 0.005 s, exponential window, 8192 samples):
+//   BM_acc_ts               one synthetic record (noise, window, FFT, spectral shaping)
+//   BM_rdcalcdp_8192/T      one oscillator of period T ms over 8192 samples
+//   BM_oscillator_91        the 91 standard periods, one after the other, over one record
+// per_step_period is the wall time per sample and period (time / (samples x periods)),
+// the unit in which the response spectra of wavesynt and gridsynt are costed.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "acc_ts/acc_ts.hpp"
-#include "rvtdsubs/params.hpp"
+#include "bench_model.hpp"
+#include "programs/frame/periods.hpp"
 #include "td_subs/rdcalcdp.hpp"
 
 namespace {
 
-struct Pair {
-    korva::ParameterSet p;
-    int32_t nstart = 0, nstop = 0, npw2 = 0;
-    float te = 0.0f;
-};
+constexpr float kDamping = 0.05f;
 
-Pair generic_rock_pair() {
-    Pair s;
-    // get_params reports the title and two value lines on the console: keep them out of
-    // the timing table.
-    std::ostringstream console;
-    std::streambuf* const cout_buf = std::cout.rdbuf(console.rdbuf());
-    korva::get_params(s.p, KORVA_SOURCE_DIR "/examples/wna-generic-rock.params", 1);
-    std::cout.rdbuf(cout_buf);
-    s.p.magdist.amag = 7.0f;
-    s.p.magdist.r = 20.0f;
-    s.p.misc.new_mr = 1;
-    korva::get_npts(s.p, s.nstart, s.nstop, s.npw2, s.te);
-    s.p.tdsim_params.iseed = -123;
-    return s;
+// Wall time per `units` of work, per iteration, printed in seconds (e.g. "4.2ns").
+benchmark::Counter time_per(double units) {
+    return benchmark::Counter(
+        units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One simulated record of the pair, for the oscillator benchmarks.
+std::vector<float> simulated_record(korva::ParameterSet& p, const bench::RecordLayout& l) {
+    std::vector<float> acc(static_cast<std::size_t>(l.npw2));
+    korva::acc_ts(p, acc.data(), l.nstart, l.nstop, l.npw2, l.te);
+    return acc;
 }
 
 void BM_acc_ts(benchmark::State& state) {
-    Pair s = generic_rock_pair();
-    std::vector<float> acc(s.npw2);
+    auto p = bench::generic_rock(1);
+    const bench::RecordLayout l = bench::time_domain_layout(*p);
+    std::vector<float> acc(static_cast<std::size_t>(l.npw2));
     for (auto _ : state) {
-        korva::acc_ts(s.p, acc.data(), s.nstart, s.nstop, s.npw2, s.te);
+        korva::acc_ts(*p, acc.data(), l.nstart, l.nstop, l.npw2, l.te);
         benchmark::DoNotOptimize(acc.data());
         benchmark::ClobberMemory();
     }
-    state.counters["npw2"] = s.npw2;
+    state.counters["npw2"] = l.npw2;
+    state.counters["per_record"] = time_per(1.0);
 }
 BENCHMARK(BM_acc_ts)->Unit(benchmark::kMicrosecond);
 
@@ -52,19 +50,43 @@ BENCHMARK(BM_acc_ts)->Unit(benchmark::kMicrosecond);
 // simulated record.
 void BM_rdcalcdp_8192(benchmark::State& state) {
     constexpr int32_t kSamples = 8192;
-    Pair s = generic_rock_pair();
-    std::vector<float> acc(s.npw2 > kSamples ? s.npw2 : kSamples, 0.0f);
-    korva::acc_ts(s.p, acc.data(), s.nstart, s.nstop, s.npw2, s.te);
+    auto p = bench::generic_rock(1);
+    const bench::RecordLayout l = bench::time_domain_layout(*p);
+    std::vector<float> acc = simulated_record(*p, l);
+    acc.resize(acc.size() > kSamples ? acc.size() : kSamples, 0.0f);
     const float twopi = 8.0f * std::atan(1.0f);
     const float omega = twopi / (static_cast<float>(state.range(0)) * 0.001f);
-    const float dt = s.p.tdsim_params.dt;
+    const float dt = p->tdsim_params.dt;
     float rd = 0.0f;
     for (auto _ : state) {
-        korva::rdcalcdp(acc.data(), kSamples, omega, 0.05f, dt, rd);
+        korva::rdcalcdp(acc.data(), kSamples, omega, kDamping, dt, rd);
         benchmark::DoNotOptimize(rd);
     }
     state.SetItemsProcessed(state.iterations() * (kSamples - 1));
+    state.counters["per_step_period"] = time_per(kSamples);
 }
 BENCHMARK(BM_rdcalcdp_8192)->Arg(40)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The response spectrum of one record at the 91 standard periods (0.04 s to 15 s), 5 %
+// damping, the oscillators run one after the other as gm_td runs them.
+void BM_oscillator_91(benchmark::State& state) {
+    auto p = bench::generic_rock(1);
+    const bench::RecordLayout l = bench::time_domain_layout(*p);
+    const std::vector<float> acc = simulated_record(*p, l);
+    const float twopi = 8.0f * std::atan(1.0f);
+    const float dt = p->tdsim_params.dt;
+    std::vector<float> rd(korva::kStandardPeriods.size());
+    for (auto _ : state) {
+        for (std::size_t j = 0; j < korva::kStandardPeriods.size(); ++j)
+            korva::rdcalcdp(acc.data(), l.npw2, twopi / korva::kStandardPeriods[j], kDamping, dt,
+                            rd[j]);
+        benchmark::DoNotOptimize(rd.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["npw2"] = l.npw2;
+    state.counters["per_step_period"] =
+        time_per(static_cast<double>(l.npw2) * korva::kNumStandardPeriods);
+}
+BENCHMARK(BM_oscillator_91)->Unit(benchmark::kMillisecond);
 
 }  // namespace
