@@ -132,6 +132,35 @@ void RecordSynthesis::draw_noise(int32_t& iseed, RandomState& random, float* wor
     for (int32_t i = nstop_; i < npw2_; ++i) work[i] = 0.0f;
 }
 
+void RecordSynthesis::skip_noise(int32_t& iseed, RandomState& random) const {
+    const int32_t count = nstop_ - nstart_ + 1;
+    if (iran_type_ != 0) {
+        for (int32_t d = 0; d < count; ++d) ran1(iseed, random);
+        return;
+    }
+    // gasdev's steps without the logarithm and root of each accepted pair: a pair whose
+    // second deviate is used within the record needs no value, only the spare flag. The
+    // record's last deviate is drawn by gasdev itself, so that a spare left for the next
+    // record holds its value.
+    for (int32_t d = 0; d + 1 < count; ++d) {
+        if (iseed < 0) random.iset = 0;
+        if (random.iset != 0) {
+            random.iset = 0;
+            continue;
+        }
+        long double x = 0.0L;
+        long double y = 0.0L;
+        float rsq = 0.0f;
+        do {
+            x = 2.0L * ran1(iseed, random) - 1.0L;
+            y = 2.0L * ran1(iseed, random) - 1.0L;
+            rsq = static_cast<float>(x * x + y * y);
+        } while (rsq >= 1.0f || rsq == 0.0f);
+        random.iset = 1;
+    }
+    if (count >= 1) gasdev(iseed, random);
+}
+
 void RecordSynthesis::shape(float* work, float* acc) const {
     const int32_t npw2 = npw2_;
     if (!box_) {

@@ -53,6 +53,12 @@ public:
     // work[0..npw2-1]; zeros before and after the noise.
     void draw_noise(int32_t& iseed, RandomState& random, float* work) const;
 
+    // Advances the stream (iseed, random) exactly as draw_noise does, to the same iseed,
+    // shuffle table and spare deviate, without forming the deviates it need not keep: the
+    // share of one record that must follow the stream's order, when several threads draw
+    // their records' noise from copies of the state taken before each record.
+    void skip_noise(int32_t& iseed, RandomState& random) const;
+
     // Windows the noise in work, normalises its spectrum, multiplies it by the model
     // spectrum and transforms it back: the record in acc[0..npw2-1], cm/s^2. work is
     // overwritten.
