@@ -162,7 +162,9 @@ class RecordSums {
 public:
     // Sets pi and twopi, clears the sums and obtains the work arrays of npw2 samples
     // (once per pair: nothing is allocated per record).
-    RecordSums(ParameterSet& p, const float* per, int32_t nper, char psvcalc, int32_t npw2)
+    // The oscillators have the damping rs.damp, or damp[j] when damp is given.
+    RecordSums(ParameterSet& p, const float* per, int32_t nper, char psvcalc, int32_t npw2,
+               const float* damp = nullptr)
         : p_(p),
           nper_(nper),
           npw2_(npw2),
@@ -175,6 +177,7 @@ public:
                 omega_[j] = p.const_params.twopi / per[j];  // rounded to 32 bits
             }
             zeta_.assign(static_cast<std::size_t>(nper), p.rs.damp);
+            if (damp != nullptr) zeta_.assign(damp, damp + nper);
             sum_psv_.assign(static_cast<std::size_t>(nper), 0.0f);
             sum_sq_psv_.assign(static_cast<std::size_t>(nper), 0.0);
         }
