@@ -36,8 +36,9 @@ fs::path scratch_dir(const std::string& name) {
     return dir;
 }
 
-RunResult run_program(const std::string& program, const fs::path& dir,
-                      const std::string& input, int timeout_seconds) {
+RunResult run_program(const std::string& program, const fs::path& dir, const std::string& input,
+                      int timeout_seconds, const std::vector<std::string>& args,
+                      const std::string& env) {
     const fs::path in_file = dir / ".stdin";
     const fs::path out_file = dir / ".stdout";
     const fs::path err_file = dir / ".stderr";
@@ -46,8 +47,12 @@ RunResult run_program(const std::string& program, const fs::path& dir,
         in << input;
     }
     const std::string exe = std::string(KORVA_BIN_DIR) + "/" + program;
-    const std::string cmd = "cd '" + dir.string() + "' && timeout " +
-                            std::to_string(timeout_seconds) + " '" + exe + "' < .stdin > .stdout 2> .stderr";
+    std::string arg_text;
+    for (const std::string& a : args) arg_text += " '" + a + "'";
+    const std::string cmd = "cd '" + dir.string() + "' && " +
+                            (env.empty() ? "" : "env " + env + " ") + "timeout " +
+                            std::to_string(timeout_seconds) + " '" + exe + "'" + arg_text +
+                            " < .stdin > .stdout 2> .stderr";
     const int rc = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

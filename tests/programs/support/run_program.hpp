@@ -19,9 +19,11 @@ struct RunResult {
 std::filesystem::path scratch_dir(const std::string& name);
 
 // Runs KORVA_BIN_DIR/<program> in `dir` with `input` on standard input. The program gets
-// a timeout, so a program that hangs fails its test instead of the suite.
+// a timeout, so a program that hangs fails its test instead of the suite. `args` go on its
+// command line; `env` (e.g. "KORVA_THREADS=7") is put before it in its environment.
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
-                      const std::string& input, int timeout_seconds = 60);
+                      const std::string& input, int timeout_seconds = 60,
+                      const std::vector<std::string>& args = {}, const std::string& env = "");
 
 // The lines of a text file (without their newline characters); an empty list when the
 // file does not exist.
