@@ -153,35 +153,27 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     auto saved = [&](int32_t isim) { return isim >= first_saved && isim - first_saved < nsave; };
     textio::Progress progress(cl, "accwrite");
     progress.begin(std::max(nsims_total, int32_t{0}), "records");
-    struct Worker {
-        std::vector<float> noise;
-        int32_t iseed = 0;
-        RandomState random;
-    };
-    std::vector<Worker> workers(static_cast<std::size_t>(threads));
+    std::vector<std::vector<float>> noise(static_cast<std::size_t>(threads));
     int32_t nfiles = 0;
     recipes::ordered_parallel_staged(
         nsims_total, threads,
-        [&](int32_t i, int32_t w) {
-            const int32_t isim = i + 1;
-            Worker& mine = workers[static_cast<std::size_t>(w)];
-            mine.noise.resize(static_cast<std::size_t>(npw2));
-            auto& td = p.tdsim_params;
-            if (saved(isim) && threads == 1) {
-                synthesis.draw_noise(td.iseed, p.state.random, mine.noise.data());
+        [&](int32_t i) {
+            StreamState share;
+            if (saved(i + 1)) {
+                share = take_share(p, synthesis, threads);
             } else {
-                mine.iseed = td.iseed;
-                mine.random = p.state.random;
-                synthesis.skip_noise(td.iseed, p.state.random);
+                synthesis.skip_noise(p.tdsim_params.iseed, p.state.random);
             }
+            return share;
         },
-        [&](int32_t i, int32_t w) {
+        [&](int32_t i, int32_t w, StreamState& share) {
             std::vector<float> acc;
             if (!saved(i + 1)) return acc;
-            Worker& mine = workers[static_cast<std::size_t>(w)];
-            if (threads > 1) synthesis.draw_noise(mine.iseed, mine.random, mine.noise.data());
+            auto& mine = noise[static_cast<std::size_t>(w)];
+            mine.resize(static_cast<std::size_t>(npw2));
+            draw_share(p, synthesis, threads, share, mine.data());
             acc.resize(static_cast<std::size_t>(npw2));
-            synthesis.shape(mine.noise.data(), acc.data());
+            synthesis.shape(mine.data(), acc.data());
             return acc;
         },
         [&](int32_t i, std::vector<float>& acc) {

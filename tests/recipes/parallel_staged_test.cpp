@@ -1,5 +1,5 @@
-// Ordered parallel work with a serial stage: the stages run one at a time in index order,
-// each before its item's compute on the same worker, and a failing stage stops the
+// Ordered parallel work with a serial stage: the stages run on the calling thread in index
+// order, each item's compute gets what its stage returned, and a failing stage stops the
 // emission at its index.
 #include "recipes/parallel_staged.hpp"
 
@@ -7,34 +7,41 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-TEST(OrderedParallelStaged, StagesInIndexOrderOneAtATimeBeforeTheirCompute) {
+TEST(OrderedParallelStaged, StagesInIndexOrderOnTheCallingThreadHandTheirValueOn) {
     for (int32_t threads : {1, 2, 7, 64}) {
-        int32_t stream = 0;       // what the stages advance, touched by one stage at a time
-        bool overlapped = false;  // a stage began while another ran
-        bool busy = false;
-        std::vector<int32_t> staged_value(200, -1);
+        int32_t stream = 0;  // what the stages advance
+        std::vector<int32_t> staged_order;
         std::vector<int32_t> seen;
+        const auto caller = std::this_thread::get_id();
         recipes::ordered_parallel_staged(
             200, threads,
-            [&](int32_t i, int32_t) {
-                if (busy) overlapped = true;
-                busy = true;
-                staged_value[i] = stream;  // the stream as item i found it
+            [&](int32_t i) {
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                staged_order.push_back(i);
+                const int32_t before = stream;  // the stream as item i found it
                 stream += i;
-                busy = false;
+                return before;
             },
-            [&](int32_t i, int32_t) { return staged_value[i]; },
+            [&](int32_t, int32_t w, int32_t& before) {
+                EXPECT_GE(w, 0);
+                EXPECT_LT(w, threads);
+                return before;
+            },
             [&](int32_t i, int32_t r) {
                 seen.push_back(i);
                 EXPECT_EQ(r, i * (i - 1) / 2) << "item " << i << ", " << threads << " threads";
             });
-        EXPECT_FALSE(overlapped);
+        ASSERT_EQ(staged_order.size(), 200u);
         ASSERT_EQ(seen.size(), 200u);
-        for (int32_t i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
+        for (int32_t i = 0; i < 200; ++i) {
+            EXPECT_EQ(staged_order[i], i);
+            EXPECT_EQ(seen[i], i);
+        }
     }
 }
 
@@ -45,10 +52,11 @@ TEST(OrderedParallelStaged, FailingStageOrComputeStopsTheEmissionAtItsIndex) {
             try {
                 recipes::ordered_parallel_staged(
                     60, threads,
-                    [&](int32_t i, int32_t) {
+                    [&](int32_t i) {
                         if (in_stage && i == 23) throw std::runtime_error("stage 23");
+                        return i;
                     },
-                    [&](int32_t i, int32_t) {
+                    [&](int32_t i, int32_t, int32_t&) {
                         if (!in_stage && i == 23) throw std::runtime_error("compute 23");
                         return i;
                     },
@@ -65,13 +73,14 @@ TEST(OrderedParallelStaged, FailingStageOrComputeStopsTheEmissionAtItsIndex) {
 
 TEST(OrderedParallelStaged, FailingEmitStopsEveryThread) {
     int32_t emitted = 0;
-    EXPECT_THROW(recipes::ordered_parallel_staged(
-                     1000, 6, [](int32_t, int32_t) {}, [](int32_t i, int32_t) { return i; },
-                     [&](int32_t i, int32_t) {
-                         if (i == 5) throw std::runtime_error("emit");
-                         ++emitted;
-                     }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        recipes::ordered_parallel_staged(
+            1000, 6, [](int32_t i) { return i; }, [](int32_t i, int32_t, int32_t&) { return i; },
+            [&](int32_t i, int32_t) {
+                if (i == 5) throw std::runtime_error("emit");
+                ++emitted;
+            }),
+        std::runtime_error);
     EXPECT_EQ(emitted, 5);
 }
 
