@@ -136,17 +136,49 @@ void step_lanes_baseline(const float* acc, int32_t npts, const LaneSteps& k, dou
 
 using StepLanes = void (*)(const float*, int32_t, const LaneSteps&, double*);
 
-StepLanes pick_step_lanes() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return step_lanes_avx512;
-    if (__builtin_cpu_supports("avx2")) return step_lanes_avx2;
+StepLanes step_for(LaneSet set) {
+    switch (set) {
+        case LaneSet::avx512:
+            return step_lanes_avx512;
+        case LaneSet::avx2:
+            return step_lanes_avx2;
+        case LaneSet::baseline:
+            break;
+    }
     return step_lanes_baseline;
+}
+
+// The widest set present.
+LaneSet widest_lane_set() {
+    if (lane_set_present(LaneSet::avx512)) return LaneSet::avx512;
+    if (lane_set_present(LaneSet::avx2)) return LaneSet::avx2;
+    return LaneSet::baseline;
 }
 
 }  // namespace
 
+bool lane_set_present(LaneSet set) {
+    __builtin_cpu_init();
+    switch (set) {
+        case LaneSet::avx512:
+            return __builtin_cpu_supports("avx512f");
+        case LaneSet::avx2:
+            return __builtin_cpu_supports("avx2");
+        case LaneSet::baseline:
+            break;
+    }
+    return true;
+}
+
 void rdcalcdp_lanes(const float* acc, int32_t npts, const float* omega, const float* zeta,
                     int32_t n, float dt, float* rd) {
+    // chosen per call: a property of the processor, not state kept between calls
+    rdcalcdp_lanes(acc, npts, omega, zeta, n, dt, rd, widest_lane_set());
+}
+
+void rdcalcdp_lanes(const float* acc, int32_t npts, const float* omega, const float* zeta,
+                    int32_t n, float dt, float* rd, LaneSet set) {
+    const StepLanes step = step_for(set);
     for (int32_t j0 = 0; j0 < n; j0 += kL) {
         const int32_t used = std::min(kL, n - j0);
         LaneSteps k{};
@@ -164,8 +196,6 @@ void rdcalcdp_lanes(const float* acc, int32_t npts, const float* omega, const fl
             k.b22[l] = s.b22;
         }
         double peak[kL];
-        // chosen once per call: a constant, not state kept between calls
-        const StepLanes step = pick_step_lanes();
         step(acc, npts, k, peak);
         for (int32_t l = 0; l < used; ++l) rd[j0 + l] = static_cast<float>(peak[l]);
     }

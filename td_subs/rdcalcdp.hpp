@@ -32,4 +32,12 @@ inline constexpr int32_t kOscillatorLanes = 8;
 void rdcalcdp_lanes(const float* acc, int32_t npts, const float* omega, const float* zeta,
                     int32_t n, float dt, float* rd);
 
+// The vector instruction sets the lanes run on: two, four or eight doubles a register.
+enum class LaneSet { baseline, avx2, avx512 };
+// Whether this processor has the set.
+bool lane_set_present(LaneSet set);
+// rdcalcdp_lanes on the given set, which must be present (the same bits on every set).
+void rdcalcdp_lanes(const float* acc, int32_t npts, const float* omega, const float* zeta,
+                    int32_t n, float dt, float* rd, LaneSet set);
+
 }  // namespace korva

@@ -181,6 +181,14 @@ TEST(RdcalcdpLanes, BitForBitTheOneOscillatorPeak) {
                     EXPECT_EQ(std::bit_cast<uint32_t>(rd[j]), std::bit_cast<uint32_t>(one))
                         << "n " << n << " oscillator " << j << " record " << r << " dt " << dt;
                 }
+                // every instruction set this processor has gives the same bits
+                for (const LaneSet set : {LaneSet::baseline, LaneSet::avx2, LaneSet::avx512}) {
+                    if (!lane_set_present(set)) continue;
+                    std::vector<float> on_set(n, -1.0f);
+                    rdcalcdp_lanes(records[r].data(), npts, omega.data(), zeta.data(), n, dt,
+                                   on_set.data(), set);
+                    EXPECT_EQ(on_set, rd) << "set " << static_cast<int>(set) << " n " << n;
+                }
             }
         }
     }
