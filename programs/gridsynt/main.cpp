@@ -8,8 +8,11 @@
 //   1 heading, 2 title, 3 heading, 4 parameter file, 5 heading, 6 summary file,
 //   7 heading, 8 column file, 9 heading, 10 column label (columns 2 to 5),
 //   11 heading of the cases, then one case per line: damp, perosc, amag, r.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -19,10 +22,13 @@
 #include <vector>
 
 #include "acc_ts/acc_ts.hpp"
-#include "gridsynt_help.hpp"
 #include "datetime/datetime.hpp"
 #include "gm_td/gm_td.hpp"
+#include "gm_td/record_sums.hpp"
+#include "gridsynt_help.hpp"
 #include "korva/parameter_set.hpp"
+#include "recipes/parallel.hpp"
+#include "recipes/parallel_staged.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
@@ -32,6 +38,7 @@
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
+#include "textio/progress.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -85,6 +92,163 @@ Case read_case(const std::string& line, const std::string& f_ctl, int32_t line_n
     return c;
 }
 
+// The cases grouped by magnitude-distance pair: every case of a pair is computed from the
+// same records (the random stream restarts for every case), so a pair's records are
+// simulated once, and each record drives the distinct oscillators of its cases at once.
+struct PairPlan {
+    struct Pair {
+        float amag = 0.0f;
+        float r = 0.0f;
+        std::vector<float> per;   // distinct oscillators (perosc > 0) of the pair's cases
+        std::vector<float> damp;  // and their dampings
+    };
+    std::vector<Pair> pairs;       // in the order of their first case
+    std::vector<int32_t> pair_of;  // per case
+    std::vector<int32_t> osc_of;   // per case: its oscillator in the pair, -1 for none
+};
+
+bool same_bits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+PairPlan plan_pairs(const std::vector<Case>& cases) {
+    PairPlan plan;
+    for (const Case& c : cases) {
+        int32_t j = 0;
+        const auto npairs = static_cast<int32_t>(plan.pairs.size());
+        while (j < npairs &&
+               !(same_bits(plan.pairs[j].amag, c.amag) && same_bits(plan.pairs[j].r, c.r))) {
+            ++j;
+        }
+        if (j == npairs) plan.pairs.push_back({c.amag, c.r, {}, {}});
+        PairPlan::Pair& pair = plan.pairs[j];
+        int32_t k = -1;
+        if (c.perosc > 0.0f) {
+            const auto nosc = static_cast<int32_t>(pair.per.size());
+            k = 0;
+            while (k < nosc &&
+                   !(same_bits(pair.per[k], c.perosc) && same_bits(pair.damp[k], c.damp))) {
+                ++k;
+            }
+            if (k == nosc) {
+                pair.per.push_back(c.perosc);
+                pair.damp.push_back(c.damp);
+            }
+        }
+        plan.pair_of.push_back(j);
+        plan.osc_of.push_back(k);
+    }
+    return plan;
+}
+
+// What a case's lines need: the means over its records.
+struct CaseResult {
+    float psv = 0.0f;  // at the case's period, when it is positive
+    float pga = 0.0f;
+    float pgv = 0.0f;
+    float arias = 0.0f;
+};
+
+// Simulates the records of every pair, nsims each, on `threads` threads, and calls
+// write_case(case, result) for every case in the order of the list, as soon as its pair
+// and the cases before it are done. Each pair's records are those gm_td simulates for any
+// of its cases: the layout from get_npts and the stream restarted from the seed. The
+// records of all pairs form one sequence of work: the pair's layout and spectrum, each
+// record's progress through the random stream in sequence; the records themselves and
+// their oscillators in parallel; the sums in record order.
+template <class WriteCase>
+void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const PairPlan& plan,
+                    int32_t threads, WriteCase&& write_case) {
+    if (cases.empty()) return;
+    ParameterSet sim = p;  // the simulations' own parameter set
+    const int32_t nsims = sim.tdsim_params.nsims;
+    const auto npairs = static_cast<int32_t>(plan.pairs.size());
+
+    struct PairWork {
+        int32_t nstart = 0, nstop = 0, npw2 = 0;
+        std::unique_ptr<RecordSynthesis> synthesis;
+        std::unique_ptr<RecordSums> sums;
+    };
+    std::vector<PairWork> pair_work(static_cast<std::size_t>(npairs));
+    float te = 0.0f;  // kept from pair to pair, as the box window leaves it
+    auto lay_out = [&](int32_t j) {
+        const PairPlan::Pair& pair = plan.pairs[j];
+        PairWork& pw = pair_work[static_cast<std::size_t>(j)];
+        sim.magdist.amag = pair.amag;
+        sim.magdist.r = pair.r;
+        sim.misc.new_mr = 1;
+        get_npts(sim, pw.nstart, pw.nstop, pw.npw2, te);
+        require_simulations(sim, "gm_td");
+        const auto nosc = static_cast<int32_t>(pair.per.size());
+        pw.sums = std::make_unique<RecordSums>(sim, pair.per.data(), nosc, nosc > 0 ? 'y' : 'n',
+                                               pw.npw2, pair.damp.data());
+        restart_random_stream(sim);
+        pw.synthesis = std::make_unique<RecordSynthesis>(sim, pw.nstart, pw.nstop, pw.npw2, te);
+    };
+    if (nsims < 1) lay_out(0);  // ends the run with get_npts' or gm_td's message
+
+    std::vector<std::unique_ptr<RecordWork>> workers(
+        static_cast<std::size_t>(std::max(threads, int32_t{1})));
+    if (static_cast<int64_t>(npairs) * nsims > INT32_MAX) {
+        throw textio::Fatal("gridsynt: " + std::to_string(npairs) + " pairs of " +
+                            std::to_string(nsims) +
+                            " simulations are more records than one run "
+                            "can count");
+    }
+    const int32_t ntasks = npairs * nsims;
+    threads = std::clamp(threads, int32_t{1}, std::max(ntasks, int32_t{1}));
+
+    std::vector<char> pair_done(static_cast<std::size_t>(npairs), 0);
+    std::vector<CaseResult> results(static_cast<std::size_t>(npairs));
+    std::vector<std::vector<float>> psv(static_cast<std::size_t>(npairs));
+    std::size_t next_case = 0;
+
+    recipes::ordered_parallel_staged(
+        ntasks, threads,
+        [&](int32_t t) {
+            const int32_t j = t / nsims;
+            if (t % nsims == 0) lay_out(j);
+            return take_share(sim, *pair_work[static_cast<std::size_t>(j)].synthesis, threads);
+        },
+        [&](int32_t t, int32_t w, StreamState& share) {
+            const PairWork& pw = pair_work[static_cast<std::size_t>(t / nsims)];
+            auto& mine = workers[static_cast<std::size_t>(w)];
+            if (!mine || static_cast<int32_t>(mine->acc.size()) != pw.npw2) {
+                mine = std::make_unique<RecordWork>(pw.npw2);
+            }
+            RecordWork& work = *mine;
+            draw_share(sim, *pw.synthesis, threads, share, work.noise.data());
+            pw.synthesis->shape(work.noise.data(), work.acc.data());
+            return pw.sums->measure(work, t % nsims + 1, 0, nullptr, nullptr, nullptr);
+        },
+        [&](int32_t t, RecordValues& v) {
+            const int32_t j = t / nsims;
+            PairWork& pw = pair_work[static_cast<std::size_t>(j)];
+            pw.sums->add(v);
+            if (t % nsims != nsims - 1) return;
+
+            // the pair's means, then every case that now has its results
+            const auto nosc = static_cast<int32_t>(plan.pairs[j].per.size());
+            std::vector<float> mean_psv(static_cast<std::size_t>(std::max(nosc, int32_t{1})));
+            std::vector<float> sd_psv(mean_psv.size());
+            float sd_pga = 0.0f, sd_pgv = 0.0f, pgd = 0.0f, sd_pgd = 0.0f, sd_arias = 0.0f;
+            CaseResult& res = results[static_cast<std::size_t>(j)];
+            pw.sums->statistics(nsims, mean_psv.data(), sd_psv.data(), res.pga, sd_pga, res.pgv,
+                                sd_pgv, pgd, sd_pgd, res.arias, sd_arias);
+            psv[static_cast<std::size_t>(j)] = std::move(mean_psv);
+            pw = PairWork{};
+            pair_done[static_cast<std::size_t>(j)] = 1;
+            while (next_case < cases.size() && pair_done[plan.pair_of[next_case]] != 0) {
+                const int32_t pj = plan.pair_of[next_case];
+                CaseResult r = results[static_cast<std::size_t>(pj)];
+                const int32_t k = plan.osc_of[next_case];
+                if (k >= 0) r.psv = psv[static_cast<std::size_t>(pj)][static_cast<std::size_t>(k)];
+                write_case(cases[next_case], r);
+                ++next_case;
+            }
+        });
+}
+
 // The column heading: each heading but "indx" and "damp" is followed by the label.
 void write_column_heading(std::ostream& col, const std::string& label) {
     textio::write(col, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp",
@@ -106,6 +270,7 @@ void write_elapsed_line(std::ostream& summary, const std::string& t_start,
 }
 
 void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
+    const int32_t threads = recipes::thread_count(cl.threads);
     set_pi(p);
     banner(con.out());
 
@@ -155,35 +320,41 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "2A", " Time Start: ", t_start);
 
     // A control file that ends with the heading of the cases, or before it, has no cases.
+    // The cases are read before any is computed; a line that is no case ends the list, and
+    // the run ends with its message once the cases before it are written, as if it had
+    // been read after them.
     std::string line;
     const bool has_cases_heading = ctl.read_line(line);
+    std::vector<Case> cases;
+    std::exception_ptr bad_line;
+    try {
+        while (has_cases_heading && ctl.read_line(line)) {
+            if (blank_line(line)) continue;  // blank lines between or after the cases
+            cases.push_back(read_case(line, f_ctl, ctl.line_number()));
+        }
+    } catch (...) {
+        bad_line = std::current_exception();
+    }
 
-    std::vector<float> per(1), psv(1), sd_psv(1);
-    int32_t nstart = 0, nstop = 0, npw2 = 0;
-    float te = 0.0f;
+    const PairPlan plan = plan_pairs(cases);
+    textio::Progress progress(cl, "gridsynt");
+    progress.begin(static_cast<int64_t>(cases.size()), "cases");
     std::string t_stop(11, ' ');
     int32_t indx = 0;
-    while (has_cases_heading && ctl.read_line(line)) {
-        if (blank_line(line)) continue;  // blank lines between or after the cases
-        const Case c = read_case(line, f_ctl, ctl.line_number());
+    // Writes the lines of case indx (0-based) from the results of its pair.
+    auto write_case = [&](const Case& c, const CaseResult& res) {
         ++indx;
         p.rs.damp = c.damp;
         p.rs.perosc = c.perosc;
         p.magdist.amag = c.amag;
         p.magdist.r = c.r;
-        p.misc.new_mr = 1;
-
-        const char psvcalc = p.rs.perosc > 0.0f ? 'y' : 'n';
-        per[0] = p.rs.perosc;
-        const int32_t nper = 1;
-        const int32_t isim_save = 0;  // no record is handed back
-
-        float pga = 0.0f, sd_pga = 0.0f, pgv = 0.0f, sd_pgv = 0.0f, pgd = 0.0f, sd_pgd = 0.0f;
-        float arias = 0.0f, sd_arias = 0.0f;
-        get_npts(p, nstart, nstop, npw2, te);
-        gm_td(p, per.data(), nper, psv.data(), sd_psv.data(), pga, sd_pga, pgv, sd_pgv, pgd, sd_pgd,
-              arias, sd_arias, psvcalc, isim_save, nullptr, nullptr, nullptr, nstart, nstop, npw2,
-              te);
+        const int32_t nsims = p.tdsim_params.nsims;
+        if (progress.item_lines()) {
+            textio::write(con.out(), "A", "");
+            for (int32_t isim = 1; isim <= nsims; ++isim) {
+                write_progress_line(con.out(), isim, nsims, 1);
+            }
+        }
 
         get_time(t_stop, 11);
         write_stop_line(p, summary, t_stop);
@@ -194,20 +365,24 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         float psa_cgs = 0.0f;
         float psa_g = 0.0f;
         if (p.rs.perosc > 0.0f) {
-            psa_cgs = (p.const_params.twopi / p.rs.perosc) * psv[0];
+            psa_cgs = (p.const_params.twopi / p.rs.perosc) * res.psv;
             psa_g = psa_cgs * kGPerGal;
         } else if (p.rs.perosc == 0.0f) {
-            psa_cgs = pga;
-            psa_g = pga * kGPerGal;
+            psa_cgs = res.pga;
+            psa_g = res.pga * kGPerGal;
         } else {
-            psa_cgs = pgv;
-            psa_g = pgv;
+            psa_cgs = res.pgv;
+            psa_g = res.pgv;
         }
         textio::write(
             col, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3", indx,
-            p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, arias);
+            p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, res.arias);
         col.flush();
-    }
+        progress.advance();
+    };
+    simulate_cases(p, cases, plan, threads, write_case);
+    progress.end();
+    if (bad_line) std::rethrow_exception(bad_line);
 
     get_time(t_stop, 11);
     write_stop_line(p, summary, t_stop);
