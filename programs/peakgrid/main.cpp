@@ -20,6 +20,7 @@
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
+#include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
@@ -68,8 +69,11 @@ struct Grid {
 };
 
 // One table: the kind line, the header, and a row of log10 values per distance.
-void write_table(ParameterSet& p, const Grid& g, float period, const std::string& f_params,
-                 const std::string& date, std::ostream& summary, std::ostream& con) {
+// The cells of all tables are the run's items, table after table, row after row: item
+// (table*ndist + j-1)*nmag + i-1 for the table's distance j and magnitude i.
+void write_table(ParameterSet& p, const Grid& g, int32_t table_index, float period,
+                 const std::string& f_params, const std::string& date, std::ostream& summary,
+                 std::ostream& con, shard::Run& run) {
     std::string t_start(11, ' ');
     get_time(t_start, 11);
     p.rs.perosc = period;
@@ -79,7 +83,7 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
 
     std::string fname;
     construct_fname(g.stem, period, fname);
-    std::ofstream table = textio::open_output_file(fname, "table file");
+    std::ofstream table = run.output(fname, "table file");
 
     float amp_zel = 1.0f;
     float scale = 1.0f;
@@ -147,6 +151,13 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
         p.magdist.r = g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
         for (int32_t i = 1; i <= g.nmag; ++i) {
             p.magdist.amag = g.amag[i - 1];
+            const int64_t item =
+                (static_cast<int64_t>(table_index) * g.ndist + (j - 1)) * g.nmag + (i - 1);
+            if (run.merging()) {
+                logvalue[i - 1] = run.values(item).at(0);
+                continue;
+            }
+            if (!run.computes(item)) continue;  // another shard's cell
             textio::write(con, "A,1X,F6.2,1X,F6.1,1X,F5.2", patience, period, p.magdist.r,
                           p.magdist.amag);
             float value = 0.0f;
@@ -156,6 +167,7 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
                 if (g.i_type_rs == 2) value = value * omega;
             }
             logvalue[i - 1] = std::log10(scale * amp_zel * value);
+            run.record(fname, item, {logvalue[i - 1]});
         }
         textio::write(table, "T3,F4.2,T9,20(1X,F6.3)", std::log10(p.magdist.r), logvalue);
     }
@@ -171,14 +183,15 @@ void write_table(ParameterSet& p, const Grid& g, float period, const std::string
 
 void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
     set_pi(p);
+    shard::Run run("peakgrid", cl);
 
-    const std::string f_ctl = ask_control_file(con, cl);
+    const std::string f_ctl = run.control(ask_control_file(con, cl));
     textio::FreeReader ctl(f_ctl);
     auto text_line = [&ctl] { return ctl.read_line_padded(80); };
 
     const std::string title = text_line();
     const std::string f_summary = textio::trimmed(text_line());
-    std::ofstream summary = textio::open_output_file(f_summary, "summary file");
+    std::ofstream summary = run.output(f_summary, "summary file");
     banner(summary);
     textio::write(summary, "A", title);
     textio::write(summary, "A", f_summary);
@@ -223,7 +236,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "2A", " Time: ", time);
     textio::write(summary, "2A", " file with parameters: ", first_chars(f_params, 20));
 
-    get_params(p, f_params, 0);
+    get_params(p, run.input(f_params), 0);
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
@@ -252,15 +265,18 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         g.periods.push_back(period);
     }
 
-    for (float period : g.periods) write_table(p, g, period, f_params, date, summary, con.out());
+    run.set_items(static_cast<int64_t>(g.nper) * g.ndist * g.nmag);
+    for (int32_t t = 0; t < g.nper; ++t)
+        write_table(p, g, t, g.periods[t], f_params, date, summary, con.out(), run);
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+    run.finish();
 }
 
 }  // namespace
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"peakgrid", kHelpText, true, {}};
+    const textio::ProgramInfo info{"peakgrid", kHelpText, true, shard::shard_options()};
     return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
