@@ -88,6 +88,17 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     }
 }
 
+void skip_record_noise(ParameterSet& p, int32_t nstart, int32_t nstop) {
+    auto& td = p.tdsim_params;
+    for (int32_t i = nstart; i <= nstop; ++i) {
+        if (td.iran_type == 0) {
+            gasdev(td.iseed, p.state.random);
+        } else {
+            ran1(td.iseed, p.state.random);
+        }
+    }
+}
+
 void acc_ts(ParameterSet& p, float* acc, int32_t nstart, int32_t nstop, int32_t npw2, float te) {
     set_pi(p);
     std::vector<float> work(static_cast<std::size_t>(npw2), 0.0f);

@@ -32,6 +32,11 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
 // spectral level (const_am0_gsprd).
 void acc_ts(ParameterSet& p, float* acc, int32_t nstart, int32_t nstop, int32_t npw2, float te);
 
+// Draws from the random stream exactly the deviates that acc_ts draws for one record laid
+// out as nstart..nstop, and does nothing else: a record passed over this way leaves the
+// stream where computing it would, so every later record is the same.
+void skip_record_noise(ParameterSet& p, int32_t nstart, int32_t nstop);
+
 // Box window at 1-based sample i: 0 outside nstart..nstop, 1 inside, with a raised-sine
 // ramp over ntaper samples at each end.
 float wind_box(int32_t i, int32_t nstart, int32_t nstop, int32_t ntaper);

@@ -19,6 +19,7 @@
 #include "programs/accwrite/smc_record.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
+#include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
@@ -64,18 +65,21 @@ std::string read_name(textio::FreeReader& ctl, std::size_t width = kLine) {
 void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
     set_pi(p);
     banner(con.out());
+    shard::Run shards("accwrite", cl);
 
     AccwriteRun run;
     run.control_file = ask_control_file(con, cl);
     const std::string f_ctl =
-        run.control_file.substr(0, run.control_file.find_last_not_of(' ') + 1);
+        shards.control(run.control_file.substr(0, run.control_file.find_last_not_of(' ') + 1));
     auto ctl_file = std::make_unique<textio::FreeReader>(f_ctl);
     textio::FreeReader& ctl = *ctl_file;
 
     skip_heading(ctl);
     const std::string title = ctl.read_line_padded(kLine);
     const std::string f_summary = read_name(ctl);
-    std::ofstream summary(f_summary, std::ios::out | std::ios::trunc);
+    std::ofstream summary = shards.mode() == shard::Mode::whole
+                                ? std::ofstream(f_summary, std::ios::out | std::ios::trunc)
+                                : shards.output(f_summary, "summary file");
     if (f_summary.empty() || !summary) {
         throw textio::Fatal("accwrite: cannot open the summary file \"" + f_summary +
                             "\" named in " + f_ctl + " line " + std::to_string(ctl.line_number()));
@@ -101,7 +105,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         throw textio::Fatal("");
     }
     textio::write(summary, "2A", " file with parameters: ", f_params);
-    get_params(p, f_params, kTimeDomain);
+    get_params(p, shards.input(f_params), kTimeDomain);
     write_params(p, summary, kTimeDomain);
 
     const std::string stem = read_name(ctl, kStemChars);
@@ -139,18 +143,39 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     restart_random_stream(p);
     textio::write(con.out(), "A", "");
 
+    // The saved records are the items of a shard. A shard draws the stream from its start
+    // and passes over the records of the shards before it; a merge copies the shards' files.
+    int64_t nsave = 0;
+    for (int32_t isim = 1; isim <= nsims_total; ++isim)
+        if (isim >= nsims_start && nsave < p.tdsim_params.nsims) ++nsave;
+    shards.set_items(nsave);
+
     int32_t nfiles = 0;
     for (int32_t isim = 1; isim <= nsims_total; ++isim) {
+        const bool saved = isim >= nsims_start && nfiles < p.tdsim_params.nsims;
+        if (shards.mode() != shard::Mode::whole) {
+            if (nfiles >= shards.owned_end()) break;  // nothing of this shard's is left
+            if (saved && shards.merging()) {
+                ++nfiles;
+                shards.copy_record_file(smc_file_name(stem, nfiles));
+                continue;
+            }
+            if (!saved || !shards.owns(nfiles)) {
+                if (!shards.merging()) skip_record_noise(p, nstart, nstop);
+                if (saved) ++nfiles;
+                continue;
+            }
+        }
         textio::write(con.out(), "3(A,I3),A", "+ Patience! Computing accelerogram # ", isim, " of ",
                       nsims_total);
         con.out().flush();
         acc_ts(p, acc.data(), nstart, nstop, npw2, te);
-        if (isim >= nsims_start && nfiles < p.tdsim_params.nsims) {
+        if (saved) {
             ++nfiles;
             // a number that no longer fits the name stops the run here: the files
             // written so far are complete and closed
             const std::string fname = smc_file_name(stem, nfiles);
-            write_accelerogram(fname, acc.data(), npw2, p.tdsim_params.dt,
+            write_accelerogram(shards.record_file(fname), acc.data(), npw2, p.tdsim_params.dt,
                                p.lowcut_filter__params.fcut, accwrite_comments(run, nfiles, isim));
         }
     }
@@ -165,13 +190,14 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "2X,2A", " Time Stop: ", t_stop);
     textio::write(summary, "2X,A,1X,F6.1", " Elapsed time (sec): ", elapsed);
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+    shards.finish();
 }
 
 }  // namespace
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"accwrite", kHelpText, true, {}};
+    const textio::ProgramInfo info{"accwrite", kHelpText, true, shard::shard_options()};
     return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;

@@ -8,6 +8,7 @@
 //   1 heading, 2 title, 3 heading, 4 parameter file, 5 heading, 6 summary file,
 //   7 heading, 8 column file, 9 heading, 10 column label (columns 2 to 5),
 //   11 heading of the cases, then one case per line: damp, perosc, amag, r.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
+#include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
@@ -108,8 +110,9 @@ void write_elapsed_line(std::ostream& summary, const std::string& t_start,
 void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
     set_pi(p);
     banner(con.out());
+    shard::Run run("gridsynt", cl);
 
-    const std::string f_ctl = ask_control_file(con, cl);
+    const std::string f_ctl = run.control(ask_control_file(con, cl));
     textio::FreeReader ctl(f_ctl);
     auto item_line = [&ctl] {
         ctl.skip_lines(1);
@@ -121,14 +124,14 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string f_col = textio::trimmed(item_line());
     const std::string label = textio::trimmed(item_line().substr(1, 4));
 
-    std::ofstream summary = textio::open_output_file(f_summary, "summary file");
+    std::ofstream summary = run.output(f_summary, "summary file");
     banner(summary);
     textio::write(summary, "A", title);
     textio::write(summary, "2A", " summary file: ", f_summary);
     textio::write(summary, "2A", " parameter file: ", f_params);
     textio::write(summary, "2A", " control file: ", f_ctl);
 
-    std::ofstream col = textio::open_output_file(f_col, "column file");
+    std::ofstream col = run.output(f_col, "column file");
     write_column_heading(col, label);
 
     std::string date(10, ' ');
@@ -139,7 +142,7 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "2A", " Date: ", date);
     textio::write(summary, "2A", " Time: ", time);
 
-    get_params(p, f_params, 1);
+    get_params(p, run.input(f_params), 1);
     write_params(p, summary, 1);
 
     std::string t_start(11, ' ');
@@ -155,10 +158,40 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     float te = 0.0f;
     std::string t_stop(11, ' ');
     int32_t indx = 0;
-    while (has_cases_heading && ctl.read_line(line)) {
-        if (blank_line(line)) continue;  // blank lines between or after the cases
-        const Case c = read_case(line, f_ctl, ctl.line_number());
+    // The cases are the items of a shard; all cases of one magnitude-distance pair go to
+    // the same shard. A shard or a merge reads the whole list first.
+    std::vector<Case> cases;
+    if (run.mode() != shard::Mode::whole) {
+        std::vector<int32_t> pair_of_case;
+        std::vector<std::pair<float, float>> pairs;
+        while (has_cases_heading && ctl.read_line(line)) {
+            if (blank_line(line)) continue;
+            cases.push_back(read_case(line, f_ctl, ctl.line_number()));
+            const std::pair<float, float> mr{cases.back().amag, cases.back().r};
+            auto it = std::find(pairs.begin(), pairs.end(), mr);
+            if (it == pairs.end()) it = pairs.insert(pairs.end(), mr);
+            pair_of_case.push_back(static_cast<int32_t>(it - pairs.begin()));
+        }
+        run.set_item_groups(pair_of_case);
+    }
+    auto next_case = [&](Case& c) {
+        if (run.mode() != shard::Mode::whole) {
+            if (static_cast<std::size_t>(indx) >= cases.size()) return false;
+            c = cases[static_cast<std::size_t>(indx)];
+            return true;
+        }
+        while (has_cases_heading && ctl.read_line(line)) {
+            if (blank_line(line)) continue;  // blank lines between or after the cases
+            c = read_case(line, f_ctl, ctl.line_number());
+            return true;
+        }
+        return false;
+    };
+    Case c;
+    while (next_case(c)) {
+        const int64_t item = indx;
         ++indx;
+        if (!run.owns(item)) continue;  // another shard's case
         p.rs.damp = c.damp;
         p.rs.perosc = c.perosc;
         p.magdist.amag = c.amag;
@@ -172,10 +205,12 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
         float pga = 0.0f, sd_pga = 0.0f, pgv = 0.0f, sd_pgv = 0.0f, pgd = 0.0f, sd_pgd = 0.0f;
         float arias = 0.0f, sd_arias = 0.0f;
-        get_npts(p, nstart, nstop, npw2, te);
-        gm_td(p, per.data(), nper, psv.data(), sd_psv.data(), pga, sd_pga, pgv, sd_pgv, pgd, sd_pgd,
-              arias, sd_arias, psvcalc, isim_save, nullptr, nullptr, nullptr, nstart, nstop, npw2,
-              te);
+        if (run.computes(item)) {
+            get_npts(p, nstart, nstop, npw2, te);
+            gm_td(p, per.data(), nper, psv.data(), sd_psv.data(), pga, sd_pga, pgv, sd_pgv, pgd,
+                  sd_pgd, arias, sd_arias, psvcalc, isim_save, nullptr, nullptr, nullptr, nstart,
+                  nstop, npw2, te);
+        }
 
         get_time(t_stop, 11);
         write_stop_line(p, summary, t_stop);
@@ -195,6 +230,13 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             psa_cgs = pgv;
             psa_g = pgv;
         }
+        if (run.merging()) {
+            const std::vector<float> v = run.values(item);
+            psa_cgs = v.at(0);
+            psa_g = v.at(1);
+            arias = v.at(2);
+        }
+        run.record(f_col, item, {psa_cgs, psa_g, arias});
         textio::write(
             col, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3", indx,
             p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, arias);
@@ -207,13 +249,14 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     write_elapsed_line(summary, t_start, t_stop);
     textio::close_output_file(col, "column file \"" + f_col + "\"");
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+    run.finish();
 }
 
 }  // namespace
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"gridsynt", kHelpText, true, {}};
+    const textio::ProgramInfo info{"gridsynt", kHelpText, true, shard::shard_options()};
     return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
