@@ -7,9 +7,11 @@
 
 namespace korva {
 
-void error(std::string_view message) {
-    textio::write(std::cout, "A", message);
-    std::cout.flush();
+void error(std::string_view message) { error(message, std::cout); }
+
+void error(std::string_view message, std::ostream& console) {
+    textio::write(console, "A", message);
+    console.flush();
     // The message is already on the console: no further diagnostic on standard error.
     throw textio::Fatal("");
 }

@@ -81,7 +81,8 @@ void rkck(const float* y, const float* dydx, int32_t n, float x, float h, float*
 }
 
 void rkqs(float* y, const float* dydx, int32_t n, float& x, float htry, float eps,
-          const float* yscal, float& hdid, float& hnext, const Derivs& derivs) {
+          const float* yscal, float& hdid, float& hnext, const Derivs& derivs,
+          std::ostream& console) {
     check_count(n, "rkqs");
     Vector yerr, ytemp;
     float h = htry;
@@ -100,7 +101,7 @@ void rkqs(float* y, const float* dydx, int32_t n, float& x, float htry, float ep
         h = std::copysign(std::max(std::fabs(htemp), kShrinkFloor * std::fabs(h)), h);
         const float xnew = x + h;
         if (xnew == x) {
-            error(" stepsize underflow in rkqs");
+            error(" stepsize underflow in rkqs", console);
         }
     }
     if (errmax > kErrCon) {
@@ -117,7 +118,7 @@ void rkqs(float* y, const float* dydx, int32_t n, float& x, float htry, float ep
 
 void odeint(float* ystart, int32_t nvar, float x1, float x2, float eps, float h1,
             float hmin, int32_t& nok, int32_t& nbad, const Derivs& derivs,
-            PathStorage& path) {
+            PathStorage& path, std::ostream& console) {
     check_count(nvar, "odeint");
     Vector y, dydx, yscal;
     float x = x1;
@@ -140,7 +141,7 @@ void odeint(float* ystart, int32_t nvar, float x1, float x2, float eps, float h1
         }
         float hdid = 0.0f;
         float hnext = 0.0f;
-        rkqs(y.data(), dydx.data(), nvar, x, h, eps, yscal.data(), hdid, hnext, derivs);
+        rkqs(y.data(), dydx.data(), nvar, x, h, eps, yscal.data(), hdid, hnext, derivs, console);
         if (hdid == h) {
             ++nok;
         } else {
@@ -153,11 +154,11 @@ void odeint(float* ystart, int32_t nvar, float x1, float x2, float eps, float h1
             return;
         }
         if (std::fabs(hnext) < hmin) {
-            error(" stepsize smaller than minimum in odeint");
+            error(" stepsize smaller than minimum in odeint", console);
         }
         h = hnext;
     }
-    error(" too many steps in odeint");
+    error(" too many steps in odeint", console);
 }
 
 }  // namespace korva

@@ -89,7 +89,8 @@ namespace {
 // h^2 (which each stage divides by h2_divisor); the integral is accepted once the
 // extrapolation's correction is at most kEps of it. After max_stages stages, `message`.
 template <int32_t max_stages, class Stage>
-void romberg(const Stage& stage, float h2_divisor, std::string_view message, float& ss) {
+void romberg(const Stage& stage, float h2_divisor, std::string_view message, float& ss,
+             std::ostream& console = std::cout) {
     std::array<float, max_stages + 1> s{};
     std::array<float, max_stages + 1> h{};
     h[0] = 1.0f;
@@ -105,15 +106,15 @@ void romberg(const Stage& stage, float h2_divisor, std::string_view message, flo
         s[j] = s[j - 1];
         h[j] = h[j - 1] / h2_divisor;
     }
-    error(message);
+    error(message, console);
 }
 
 }  // namespace
 
-void qromb(const RealFunction& func, float a, float b, float& ss) {
+void qromb(const RealFunction& func, float a, float b, float& ss, std::ostream& console) {
     // The trapezoidal error is a series in h^2; each stage halves h.
     romberg<kMaxStagesTrap>([&](float& s, int32_t n) { trapzd(func, a, b, s, n); }, 4.0f,
-                            " Too many steps in qromb", ss);
+                            " Too many steps in qromb", ss, console);
 }
 
 void midpnt(const RealFunction& func, float a, float b, float& s, int32_t n) {

@@ -13,13 +13,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <iostream>
 
 namespace korva {
 
 using RealFunction = std::function<float(float)>;
 
-// Returns in ss the integral of func from a to b.
-void qromb(const RealFunction& func, float a, float b, float& ss);
+// Returns in ss the integral of func from a to b. A failure's message goes to `console`.
+void qromb(const RealFunction& func, float a, float b, float& ss,
+           std::ostream& console = std::cout);
 
 // Stage n (1, 2, ...) of the extended trapezoidal rule. Stage 1 sets
 // s = (b - a)/2 (f(a) + f(b)); stage n > 1 adds the 2^(n-2) midpoints of the previous

@@ -22,9 +22,9 @@ constexpr double kTwoG = 1962.0;
 
 
 // A square-root argument that should not be negative: reported and replaced by 0.
-double clip_negative(double arg, const char* label) {
+double clip_negative(double arg, const char* label, std::ostream& console) {
     if (arg < 0.0) {
-        textio::write(std::cout, "A,1X,1P,E10.3,A", label, arg,
+        textio::write(console, "A,1X,1P,E10.3,A", label, arg,
                       "; .lt. 0, so setting = 0.0");
         return 0.0;
     }
@@ -33,9 +33,9 @@ double clip_negative(double arg, const char* label) {
 
 }  // namespace
 
-void gm_rv(ParameterSet& p, float& peak) {
+void gm_rv(ParameterSet& p, float& peak, std::ostream& console) {
     set_pi(p);
-    spect_scale(p);
+    spect_scale(p, console);
     const_am0_gsprd(p);
 
     p.rs.fosc = (p.const_params.igm_or_osc == 2) ? 1.0f / p.rs.perosc : 1.0f;
@@ -43,27 +43,32 @@ void gm_rv(ParameterSet& p, float& peak) {
     // pseudo-velocity response from it.
     if (p.const_params.igm_or_osc > 1) p.const_params.idisvelacc = 0;
 
-    get_motion(p, peak);
+    get_motion(p, peak, console);
 }
 
-void get_motion(ParameterSet& p, float& peak) {
+void get_motion(ParameterSet& p, float& peak, std::ostream& console) {
+    set_pi(p);
+    const double m0 = amom_rv(p, 0, console);
+    const double m1 = amom_rv(p, 1, console);
+    const double m2 = amom_rv(p, 2, console);
+    const double m4 = amom_rv(p, 4, console);
+    motion_from_moments(p, m0, m1, m2, m4, peak, console);
+}
+
+void motion_from_moments(ParameterSet& p, double m0, double m1, double m2, double m4,
+                         float& peak, std::ostream& console) {
     set_pi(p);
     auto& rv = p.rv;
     auto& misc = p.misc;
     const double twopi = p.const_params.twopi;
 
-    const double m0 = amom_rv(p, 0);
-    const double m1 = amom_rv(p, 1);
-    const double m2 = amom_rv(p, 2);
-    const double m4 = amom_rv(p, 4);
-
     // Bandwidth measures: deltay from m0, m1, m2 (Vanmarcke), eps from xi.
     const double deltay =
-        std::sqrt(clip_negative(1.0 - m1 * m1 / (m0 * m2), " !!! arg in deltay calc = "));
+        std::sqrt(clip_negative(1.0 - m1 * m1 / (m0 * m2), " !!! arg in deltay calc = ", console));
     rv.xi = static_cast<float>(m2 / std::sqrt(m0 * m4));
     const double xi = rv.xi;
     rv.eps = static_cast<float>(
-        std::sqrt(clip_negative(1.0 - xi * xi, " !!! arg in eps_rv calc = ")));
+        std::sqrt(clip_negative(1.0 - xi * xi, " !!! arg in eps_rv calc = ", console)));
 
     misc.domfreq = static_cast<float>(std::sqrt(m2 / m0) / twopi);
     const double fe = std::sqrt(m4 / m2) / twopi;  // frequency of extrema
@@ -114,7 +119,7 @@ void get_motion(ParameterSet& p, float& peak) {
     // moments can still give xi > 1 (the eps warning above). The peak factor then takes
     // the narrow-band limit xi = 1: beyond it (1 - xi e^(-z^2))^nx has no real value.
     float xi_peak = std::min(rv.xi, 1.0f);
-    rv.pk_rms = cl68_numrcl_int(p, rv.nx, xi_peak, rv.zupusd);
+    rv.pk_rms = cl68_numrcl_int(p, rv.nx, xi_peak, rv.zupusd, console);
 
     rv.peak = arms * rv.pk_rms;
     peak = rv.peak;

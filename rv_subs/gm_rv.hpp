@@ -16,6 +16,8 @@
 // rv.peak, rv.pk_rms and rv.arias (pi m0/1962 cm/s for ground acceleration, else 0).
 #pragma once
 
+#include <iostream>
+
 #include "korva/parameter_set.hpp"
 
 namespace korva {
@@ -23,13 +25,20 @@ namespace korva {
 // Peak ground displacement, velocity or acceleration (igm_or_osc = 1, idisvelacc = 0, 1,
 // 2) or peak pseudo-velocity response of the oscillator rs.perosc, rs.damp
 // (igm_or_osc = 2; idisvelacc is then set to 0) for magdist.amag and magdist.r. Derives
-// the source values of the pair (spect_scale, const_am0_gsprd) at every call.
-void gm_rv(ParameterSet& p, float& peak);
+// the source values of the pair (spect_scale, const_am0_gsprd) at every call. Warnings
+// and failure messages go to `console` (a worker thread's own buffer, say).
+void gm_rv(ParameterSet& p, float& peak, std::ostream& console = std::cout);
 
 // The computation proper, called by gm_rv: moments, durations, rms motion and peak
 // factor; writes the by-products. Negative arguments of the bandwidth square roots are
 // reported on the console and replaced by 0; when rounding makes xi exceed 1, rv.xi keeps
 // that value and the peak factor is formed with xi = 1.
-void get_motion(ParameterSet& p, float& peak);
+void get_motion(ParameterSet& p, float& peak, std::ostream& console = std::cout);
+
+// The part of get_motion after the moments: bandwidths, durations, rms motion and peak
+// factor from m0, m1, m2, m4 of the spectrum in its current state (also those of the
+// moment grid, moment_grid.hpp).
+void motion_from_moments(ParameterSet& p, double m0, double m1, double m2, double m4,
+                         float& peak, std::ostream& console = std::cout);
 
 }  // namespace korva

@@ -25,7 +25,8 @@ float cl68_integrand(ParameterSet& p, float z) {
     return 2.0f * (1.0f - v);
 }
 
-float cl68_numrcl_int(ParameterSet& p, float& nx, float& xi, float& z_up) {
+float cl68_numrcl_int(ParameterSet& p, float& nx, float& xi, float& z_up,
+                      std::ostream& console) {
     p.clint.cl_nx = nx;
     p.clint.cl_xi = xi;
 
@@ -54,7 +55,7 @@ float cl68_numrcl_int(ParameterSet& p, float& nx, float& xi, float& z_up) {
     z_up = z_up + kTrimStep;
 
     float s = 0.0f;
-    qromb([&p](float z) { return cl68_integrand(p, z); }, 0.0f, z_up, s);
+    qromb([&p](float z) { return cl68_integrand(p, z); }, 0.0f, z_up, s, console);
     return s / std::sqrt(2.0f);
 }
 

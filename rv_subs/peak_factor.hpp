@@ -9,6 +9,8 @@
 // exactly 0 there, then raised by one step.
 #pragma once
 
+#include <iostream>
+
 #include "korva/parameter_set.hpp"
 
 namespace korva {
@@ -20,8 +22,9 @@ namespace korva {
 // then 0. A given z_up <= 0 at which the integrand is 0 while it is not 0 at the origin
 // throws textio::Fatal naming the value, and so does a limit so large (above 2^21) that
 // a step of 0.1 no longer changes it in single precision. A Romberg failure ends the run
-// through error().
-float cl68_numrcl_int(ParameterSet& p, float& nx, float& xi, float& z_up);
+// through error(), its message written to `console`.
+float cl68_numrcl_int(ParameterSet& p, float& nx, float& xi, float& z_up,
+                      std::ostream& console = std::cout);
 
 // The integrand 2 (1 - (1 - cl_xi e^(-z^2))^cl_nx), with the single-precision rounding
 // points that make it exactly 0 where the power rounds to 1.

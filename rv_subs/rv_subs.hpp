@@ -4,3 +4,4 @@
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/peak_factor.hpp"
 #include "rv_subs/spectral_moments.hpp"
+#include "rv_subs/moment_grid.hpp"

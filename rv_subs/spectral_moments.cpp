@@ -27,7 +27,7 @@ float int_power(float x, int32_t n) {
 
 }  // namespace
 
-float amom_rv(ParameterSet& p, int32_t k) {
+float amom_rv(ParameterSet& p, int32_t k, std::ostream& console) {
     p.rv.mom_order = k;
 
     float y[1] = {0.0f};
@@ -37,7 +37,7 @@ float amom_rv(ParameterSet& p, int32_t k) {
         derivs(p, f, yy, dydf);
     };
     odeint(y, 1, 0.0f, p.rv.fup, p.rv.eps_int, kFirstStep, kSmallestStep, nok, nbad,
-           integrand, p.path);
+           integrand, p.path, console);
     return 2.0f * y[0];
 }
 

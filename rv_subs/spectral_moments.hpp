@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 
 #include "korva/parameter_set.hpp"
 
@@ -17,8 +18,8 @@ namespace korva {
 
 // Returns m_k for the current spectrum. Sets rv.mom_order = k (the order travels to
 // derivs through the parameter set) and resets the integrator's path storage.
-// Integrator failures end the run through error().
-float amom_rv(ParameterSet& p, int32_t k);
+// Integrator failures end the run through error(), their message written to `console`.
+float amom_rv(ParameterSet& p, int32_t k, std::ostream& console = std::cout);
 
 // The integrand of amom_rv: dydf[0] = A(f')^2 (2 pi f')^mom_order, where f' = f except
 // that 0 Hz is evaluated at 0.001 Hz. y (the current solution) is not used.

@@ -18,14 +18,14 @@ constexpr float kCornerConstant = 4906000.0f;
 
 }  // namespace
 
-void stop_illegal_numsource(int32_t numsource) {
-    textio::write(std::cout, "A,I5,A", " !!!!!! numsource = ", numsource,
+void stop_illegal_numsource(int32_t numsource, std::ostream& console) {
+    textio::write(console, "A,I5,A", " !!!!!! numsource = ", numsource,
                   ", .ne. legal value; quitting !!!!!!");
-    std::cout.flush();
+    console.flush();
     throw textio::Fatal("");
 }
 
-void spect_scale(ParameterSet& p) {
+void spect_scale(ParameterSet& p, std::ostream& console) {
     auto& cp = p.const_params;
     set_pi(p);
 
@@ -122,7 +122,7 @@ void spect_scale(ParameterSet& p) {
         sc.fb = 0.0f;
         break;
     default:
-        stop_illegal_numsource(p.source_shape_params.numsource);
+        stop_illegal_numsource(p.source_shape_params.numsource, console);
     }
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 
 #include "korva/parameter_set.hpp"
 
@@ -26,7 +27,7 @@ namespace korva {
 // and 2, stress (bars) for the current amag. Sets pi and twopi. Model 2 keeps am0c and
 // stress/min(am0, am0c) in p.state.model2.
 // An illegal numsource writes its console line and throws textio::Fatal("").
-void spect_scale(ParameterSet& p);
+void spect_scale(ParameterSet& p, std::ostream& console = std::cout);
 
 // Dimensionless source shape at frequency f (Hz) for model numsource.
 // An illegal numsource writes its console line and throws textio::Fatal("").
@@ -40,6 +41,6 @@ void const_am0_gsprd(ParameterSet& p);
 
 // Writes " !!!!!! numsource = ", numsource (I5), ", .ne. legal value; quitting !!!!!!" on
 // the console and throws textio::Fatal("") (the run ends with a non-zero status).
-[[noreturn]] void stop_illegal_numsource(int32_t numsource);
+[[noreturn]] void stop_illegal_numsource(int32_t numsource, std::ostream& console = std::cout);
 
 }  // namespace korva

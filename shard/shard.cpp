@@ -71,6 +71,11 @@ std::vector<textio::OptionSpec> shard_options() {
             {"merge-to", "DIR", "the folder of the merged files (korva-merge)"}};
 }
 
+std::vector<textio::OptionSpec> with_shard_options(std::vector<textio::OptionSpec> own) {
+    for (textio::OptionSpec& o : shard_options()) own.push_back(std::move(o));
+    return own;
+}
+
 ShardNumber parse_shard_number(const std::string& text) {
     const std::size_t slash = text.find('/');
     int64_t k = 0;
@@ -321,6 +326,11 @@ bool Run::owns(int64_t i) const {
 }
 
 bool Run::computes(int64_t i) const { return mode_ != Mode::merge && owns(i); }
+
+ItemRange Run::own_block() const {
+    if (mode_ != Mode::shard) return {0, n_items_};
+    return {owned_end_ - owned_, owned_end_};
+}
 
 int64_t Run::owned_end() const { return mode_ == Mode::shard ? owned_end_ : n_items_; }
 

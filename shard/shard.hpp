@@ -34,6 +34,8 @@ namespace shard {
 
 // --shard, --shard-dir and korva-merge's --merge-from and --merge-to, for ProgramInfo.
 std::vector<textio::OptionSpec> shard_options();
+// A program's own options followed by the shard options.
+std::vector<textio::OptionSpec> with_shard_options(std::vector<textio::OptionSpec> own);
 
 // K and N of --shard: "K/N" with 1 <= K <= N, or "slurm/N" with K the task's place in a
 // Slurm job array (SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN + 1). Throws textio::Fatal
@@ -113,6 +115,8 @@ public:
     bool owns(int64_t i) const;
     // The shard's last own item plus one (0 when it owns none); n_items otherwise.
     int64_t owned_end() const;
+    // The shard's items after set_items: one contiguous block; every item otherwise.
+    ItemRange own_block() const;
 
     void record(const std::string& output, int64_t i, const std::vector<float>& values);
     std::vector<float> values(int64_t i) const;

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <exception>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,9 @@
 #include "datetime/datetime.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/peakgrid/construct_fname.hpp"
+#include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
+#include "rv_subs/moment_grid.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
@@ -27,6 +32,7 @@
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
+#include "textio/progress.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -68,18 +74,81 @@ struct Grid {
     std::vector<float> periods;
 };
 
+// What the engine gave for one entry of the period list at one cell of the grid: the
+// value before the site factor and the scale, the console lines it wrote (warnings,
+// or the message of a failure) and the failure itself.
+struct Ordinate {
+    float value = 0.0f;
+    std::string console;
+    std::exception_ptr failure;
+};
+
+// The results of one cell (distance j, magnitude i) for every table computed.
+struct Cell {
+    std::vector<Ordinate> tables;
+};
+
+int32_t cell_index(const Grid& g, int32_t j, int32_t i) { return (j - 1) * g.nmag + (i - 1); }
+
+// Sets the motion switches of a list entry: pgv (negative period), pga (0) or the
+// oscillator (positive period).
+void select_motion(ParameterSet& p, float period) {
+    p.rs.perosc = period;
+    p.const_params.igm_or_osc = period > 0.0f ? 2 : 1;
+    p.const_params.idisvelacc = period < 0.0f ? 1 : (period == 0.0f ? 2 : 0);
+}
+
+// All tables of one cell on the worker's own parameter set, in list order; a failure
+// ends the cell's list (the later tables are never written).
+Cell compute_cell(ParameterSet& p, const Grid& g, int32_t ntables, RvMoments mode, int32_t c) {
+    const int32_t j = c / g.nmag + 1;
+    const int32_t i = c % g.nmag + 1;
+    p.magdist.r = g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
+    p.magdist.amag = g.amag[static_cast<std::size_t>(i - 1)];
+    Cell cell;
+    cell.tables.resize(static_cast<std::size_t>(ntables));
+    MomentGrid grid;
+    bool grid_built = false;
+    std::ostringstream console;  // one buffer per cell: streams are costly to construct
+    for (int32_t t = 0; t < ntables; ++t) {
+        Ordinate& o = cell.tables[static_cast<std::size_t>(t)];
+        const float period = g.periods[static_cast<std::size_t>(t)];
+        console.str("");
+        try {
+            select_motion(p, period);
+            float value = 0.0f;
+            if (mode == RvMoments::grid) {
+                if (!grid_built) build_moment_grid(p, p.rs.damp, grid, console);
+                grid_built = true;
+                gm_rv_grid(p, grid, value, console);
+            } else {
+                gm_rv(p, value, console);
+            }
+            if (period > 0.0f) {
+                const float omega = p.const_params.twopi / period;
+                if (g.i_type_rs == 0) value = value / omega;
+                if (g.i_type_rs == 2) value = value * omega;
+            }
+            o.value = value;
+        } catch (...) {
+            o.failure = std::current_exception();
+        }
+        o.console = console.str();
+        if (o.failure) break;
+    }
+    return cell;
+}
+
 // One table: the kind line, the header, and a row of log10 values per distance.
-// The cells of all tables are the run's items, table after table, row after row: item
-// (table*ndist + j-1)*nmag + i-1 for the table's distance j and magnitude i.
-void write_table(ParameterSet& p, const Grid& g, int32_t table_index, float period,
+// A shard's part of a table holds its cells' values, item t*ncells + cell for table t.
+void write_table(ParameterSet& p, const Grid& g, int32_t t, const std::vector<Cell>& cells,
                  const std::string& f_params, const std::string& date, std::ostream& summary,
-                 std::ostream& con, shard::Run& run) {
+                 std::ostream& con, const textio::Progress& progress, shard::Run& run) {
+    const float period = g.periods[static_cast<std::size_t>(t)];
     std::string t_start(11, ' ');
     get_time(t_start, 11);
     p.rs.perosc = period;
     textio::write(summary, "A", "");
-    float omega = 0.0f;
-    if (period > 0.0f) omega = p.const_params.twopi / period;
 
     std::string fname;
     construct_fname(g.stem, period, fname);
@@ -151,23 +220,20 @@ void write_table(ParameterSet& p, const Grid& g, int32_t table_index, float peri
         p.magdist.r = g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
         for (int32_t i = 1; i <= g.nmag; ++i) {
             p.magdist.amag = g.amag[i - 1];
-            const int64_t item =
-                (static_cast<int64_t>(table_index) * g.ndist + (j - 1)) * g.nmag + (i - 1);
-            if (run.merging()) {
-                logvalue[i - 1] = run.values(item).at(0);
-                continue;
+            const int32_t c = cell_index(g, j, i);
+            if (!run.owns(c)) continue;  // another shard's cell
+            if (progress.item_lines())
+                textio::write(con, "A,1X,F6.2,1X,F6.1,1X,F5.2", patience, period, p.magdist.r,
+                              p.magdist.amag);
+            const Ordinate& o =
+                cells[static_cast<std::size_t>(cell_index(g, j, i))].tables[static_cast<std::size_t>(t)];
+            con << o.console;
+            if (o.failure) {
+                con.flush();
+                std::rethrow_exception(o.failure);
             }
-            if (!run.computes(item)) continue;  // another shard's cell
-            textio::write(con, "A,1X,F6.2,1X,F6.1,1X,F5.2", patience, period, p.magdist.r,
-                          p.magdist.amag);
-            float value = 0.0f;
-            gm_rv(p, value);
-            if (period > 0.0f) {
-                if (g.i_type_rs == 0) value = value / omega;
-                if (g.i_type_rs == 2) value = value * omega;
-            }
-            logvalue[i - 1] = std::log10(scale * amp_zel * value);
-            run.record(fname, item, {logvalue[i - 1]});
+            logvalue[i - 1] = std::log10(scale * amp_zel * o.value);
+            run.record(fname, static_cast<int64_t>(t) * g.nmag * g.ndist + c, {o.value});
         }
         textio::write(table, "T3,F4.2,T9,20(1X,F6.3)", std::log10(p.magdist.r), logvalue);
     }
@@ -181,7 +247,8 @@ void write_table(ParameterSet& p, const Grid& g, int32_t table_index, float peri
     textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
 }
 
-void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
+void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
+              RvMoments mode) {
     set_pi(p);
     shard::Run run("peakgrid", cl);
 
@@ -265,9 +332,51 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         g.periods.push_back(period);
     }
 
-    run.set_items(static_cast<int64_t>(g.nper) * g.ndist * g.nmag);
+    // The tables up to the first one that cannot be written (an illegal i_type_rs stops
+    // the run at the first positive period) are computed cell by cell on the threads,
+    // each with its own parameter set, and then written in order.
+    int32_t ntables = 0;
+    const bool legal_type = g.i_type_rs >= 0 && g.i_type_rs <= 2;
+    while (ntables < g.nper && (legal_type || !(g.periods[static_cast<std::size_t>(ntables)] > 0.0f)))
+        ++ntables;
+    const int32_t ncells = g.nmag * g.ndist;
+    std::vector<Cell> cells(static_cast<std::size_t>(ncells));
+    textio::Progress progress(cl, "peakgrid");
+    // The cells are the items of a shard, each with all its tables; a merge takes them
+    // from the shards' parts.
+    run.set_items(ncells);
+    const shard::ItemRange own = run.own_block();
+    if (run.merging()) {
+        for (int32_t c = 0; c < ncells; ++c) {
+            Cell& cell = cells[static_cast<std::size_t>(c)];
+            cell.tables.resize(static_cast<std::size_t>(ntables));
+            for (int32_t t = 0; t < ntables; ++t)
+                cell.tables[static_cast<std::size_t>(t)].value =
+                    run.values(static_cast<int64_t>(t) * ncells + c).at(0);
+        }
+    } else if (ntables > 0 && own.end > own.begin) {
+        const int32_t threads = recipes::thread_count(cl.threads);
+        std::vector<std::unique_ptr<ParameterSet>> workers;
+        const auto first = static_cast<int32_t>(own.begin);
+        const auto nown = static_cast<int32_t>(own.end - own.begin);
+        for (int32_t w = 0; w < std::min(threads, nown); ++w)
+            workers.push_back(std::make_unique<ParameterSet>(p));
+        progress.begin(nown, "cells");
+        recipes::ordered_parallel(
+            nown, threads,
+            [&](int32_t k, int32_t w) {
+                return compute_cell(*workers[static_cast<std::size_t>(w)], g, ntables, mode,
+                                    first + k);
+            },
+            [&](int32_t k, Cell& cell) {
+                cells[static_cast<std::size_t>(first + k)] = std::move(cell);
+                progress.advance();
+            });
+        progress.end();
+    }
+
     for (int32_t t = 0; t < g.nper; ++t)
-        write_table(p, g, t, g.periods[t], f_params, date, summary, con.out(), run);
+        write_table(p, g, t, cells, f_params, date, summary, con.out(), progress, run);
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();
 }
@@ -276,10 +385,19 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"peakgrid", kHelpText, true, shard::shard_options()};
-    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
+    const textio::ProgramInfo info{
+        "peakgrid", kHelpText, true,
+        shard::with_shard_options({{"rv-moments", "MODE",
+                                    "spectral moments: adaptive (default) or grid"}})};
+    return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
+        korva::RvMoments mode = korva::RvMoments::adaptive;
+        try {
+            mode = korva::rv_moments_mode(cl.value("rv-moments", "adaptive"));
+        } catch (const std::invalid_argument& e) {
+            throw textio::Fatal(info.name + ": " + e.what() + "\n" + textio::usage_line(info), 2);
+        }
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
-        korva::peakgrid(*p, con, cl);
+        korva::peakgrid(*p, con, cl, mode);
     });
 }
