@@ -13,11 +13,6 @@
 
 namespace korva {
 
-namespace {
-
-
-}  // namespace
-
 void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, float& te) {
     set_pi(p);
     spect_scale(p);
@@ -88,75 +83,119 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     }
 }
 
-void skip_record_noise(ParameterSet& p, int32_t nstart, int32_t nstop) {
-    auto& td = p.tdsim_params;
-    for (int32_t i = nstart; i <= nstop; ++i) {
-        if (td.iran_type == 0) {
-            gasdev(td.iseed, p.state.random);
-        } else {
-            ran1(td.iseed, p.state.random);
-        }
-    }
-}
-
-void acc_ts(ParameterSet& p, float* acc, int32_t nstart, int32_t nstop, int32_t npw2, float te) {
+RecordSynthesis::RecordSynthesis(ParameterSet& p, int32_t nstart, int32_t nstop, int32_t npw2,
+                                 float te)
+    : nstart_(nstart),
+      nstop_(nstop),
+      npw2_(npw2),
+      dt_(p.tdsim_params.dt),
+      iran_type_(p.tdsim_params.iran_type),
+      box_(p.wind_params.indxwind == 0) {
     set_pi(p);
-    std::vector<float> work(static_cast<std::size_t>(npw2), 0.0f);
-    for (int32_t i = 0; i < npw2; ++i) acc[i] = 0.0f;
-
-    auto& td = p.tdsim_params;
-    const float dt = td.dt;
-
-    // White noise, one deviate per sample in increasing order. The uniform deviate is
-    // centred in the precision ran1 returns it and rounded when stored.
-    for (int32_t i = nstart; i <= nstop; ++i) {
-        if (td.iran_type == 0) {
-            work[i - 1] = gasdev(td.iseed, p.state.random);
-        } else {
-            work[i - 1] = static_cast<float>(ran1(td.iseed, p.state.random) - 0.5L);
-        }
-    }
-
+    const float dt = dt_;
     const auto& w = p.wind_params;
-    if (w.indxwind == 0) {
-        // ramp of 0 samples: the taper fraction only lengthens the noise
-        for (int32_t i = nstart; i <= nstop; ++i) work[i - 1] *= wind_box(i, nstart, nstop, 0);
-    } else {
+    // The box window's factors are all 1 (a ramp of 0 samples: the taper fraction only
+    // lengthens the noise), so it multiplies nothing.
+    if (!box_) {
+        window_.resize(static_cast<std::size_t>(nstop - nstart + 1));
         for (int32_t i = nstart; i <= nstop; ++i) {
             const float t = dt * static_cast<float>(i - nstart);
-            work[i - 1] *= wind_exp(p, t, te, w.eps_w, w.eta_w, p.misc.new_mr);
+            window_[i - nstart] = wind_exp(p, t, te, w.eps_w, w.eta_w, p.misc.new_mr);
         }
     }
-
-    realft(work.data(), npw2, +1);
-
-    // Normalise the noise spectrum to unit mean-square amplitude.
-    float avgsq = 0.0f;
-    avgsq_realft(work.data(), npw2, avgsq);
-    const float s = std::sqrt(avgsq);
 
     const_am0_gsprd(p);
     p.const_params.igm_or_osc = 1;
     p.const_params.idisvelacc = 2;
 
-    // Shape by the Fourier amplitude of ground acceleration (cm/s); phases unchanged.
+    // The Fourier amplitude of ground acceleration (cm/s) at the record's frequencies.
     const float df = 1.0f / (dt * static_cast<float>(npw2));
+    spectrum_.assign(static_cast<std::size_t>(npw2 / 2), 0.0f);
     for (int32_t k = 1; k <= npw2 / 2 - 1; ++k) {
         const float f = static_cast<float>(k) * df;
-        const auto amp = static_cast<float>(spect_amp(p, f));
-        const float g = amp / s;
+        spectrum_[k] = static_cast<float>(spect_amp(p, f));
+    }
+    nyquist_amp_ = static_cast<float>(spect_amp(p, 1.0f / (2.0f * dt)));
+}
+
+void RecordSynthesis::draw_noise(int32_t& iseed, RandomState& random, float* work) const {
+    for (int32_t i = 0; i < nstart_ - 1; ++i) work[i] = 0.0f;
+    // The uniform deviate is centred in the precision ran1 returns it and rounded when
+    // stored.
+    for (int32_t i = nstart_; i <= nstop_; ++i) {
+        if (iran_type_ == 0) {
+            work[i - 1] = gasdev(iseed, random);
+        } else {
+            work[i - 1] = static_cast<float>(ran1(iseed, random) - 0.5L);
+        }
+    }
+    for (int32_t i = nstop_; i < npw2_; ++i) work[i] = 0.0f;
+}
+
+void RecordSynthesis::skip_noise(int32_t& iseed, RandomState& random) const {
+    const int32_t count = nstop_ - nstart_ + 1;
+    if (iran_type_ != 0) {
+        for (int32_t d = 0; d < count; ++d) ran1(iseed, random);
+        return;
+    }
+    // gasdev's steps without the logarithm and root of each accepted pair: a pair whose
+    // second deviate is used within the record needs no value, only the spare flag. The
+    // record's last deviate is drawn by gasdev itself, so that a spare left for the next
+    // record holds its value.
+    for (int32_t d = 0; d + 1 < count; ++d) {
+        if (iseed < 0) random.iset = 0;
+        if (random.iset != 0) {
+            random.iset = 0;
+            continue;
+        }
+        long double x = 0.0L;
+        long double y = 0.0L;
+        float rsq = 0.0f;
+        do {
+            x = 2.0L * ran1(iseed, random) - 1.0L;
+            y = 2.0L * ran1(iseed, random) - 1.0L;
+            rsq = static_cast<float>(x * x + y * y);
+        } while (rsq >= 1.0f || rsq == 0.0f);
+        random.iset = 1;
+    }
+    if (count >= 1) gasdev(iseed, random);
+}
+
+void RecordSynthesis::shape(float* work, float* acc) const {
+    const int32_t npw2 = npw2_;
+    if (!box_) {
+        for (int32_t i = nstart_; i <= nstop_; ++i) work[i - 1] *= window_[i - nstart_];
+    }
+
+    realft(work, npw2, +1);
+
+    // Normalise the noise spectrum to unit mean-square amplitude.
+    float avgsq = 0.0f;
+    avgsq_realft(work, npw2, avgsq);
+    const float s = std::sqrt(avgsq);
+
+    // Shape by the Fourier amplitude of ground acceleration (cm/s); phases unchanged.
+    for (int32_t k = 1; k <= npw2 / 2 - 1; ++k) {
+        const float g = spectrum_[k] / s;
         work[2 * k] = g * work[2 * k];
         work[2 * k + 1] = g * work[2 * k + 1];
     }
     work[0] = 0.0f;  // no zero-frequency component
-    const auto amp_nyquist = static_cast<float>(spect_amp(p, 1.0f / (2.0f * dt)));
-    work[1] = amp_nyquist * work[1] / s;
+    work[1] = nyquist_amp_ * work[1] / s;
 
-    realft(work.data(), npw2, -1);
+    realft(work, npw2, -1);
 
     // 2/npw2 inverts realft; 1/dt turns the amplitude in cm/s into acceleration in cm/s^2.
+    const float df = 1.0f / (dt_ * static_cast<float>(npw2));
     const float scale = 2.0f * df;
     for (int32_t i = 0; i < npw2; ++i) acc[i] = scale * work[i];
+}
+
+void acc_ts(ParameterSet& p, float* acc, int32_t nstart, int32_t nstop, int32_t npw2, float te) {
+    const RecordSynthesis synthesis(p, nstart, nstop, npw2, te);
+    std::vector<float> work(static_cast<std::size_t>(npw2));
+    synthesis.draw_noise(p.tdsim_params.iseed, p.state.random, work.data());
+    synthesis.shape(work.data(), acc);
 }
 
 float wind_box(int32_t i, int32_t nstart, int32_t nstop, int32_t ntaper) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "korva/parameter_set.hpp"
 
@@ -32,10 +33,46 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
 // spectral level (const_am0_gsprd).
 void acc_ts(ParameterSet& p, float* acc, int32_t nstart, int32_t nstop, int32_t npw2, float te);
 
-// Draws from the random stream exactly the deviates that acc_ts draws for one record laid
-// out as nstart..nstop, and does nothing else: a record passed over this way leaves the
-// stream where computing it would, so every later record is the same.
-void skip_record_noise(ParameterSet& p, int32_t nstart, int32_t nstop);
+// What every record of one pair shares, formed once for the pair: the window factor at each
+// noise sample and the model's Fourier amplitude of ground acceleration at each frequency
+// of the record. A record is then its noise drawn from the random stream (draw_noise, in
+// the stream's order) and shaped (shape), which reads nothing but this object and its
+// arguments, so that records of a pair can be shaped on several threads at once. Drawing
+// and shaping one record gives the bits of acc_ts.
+class RecordSynthesis {
+public:
+    // For the layout get_npts returned. Sets igm_or_osc = 1, idisvelacc = 2 and the
+    // spectral level (const_am0_gsprd), and the exponential window's shape (clearing
+    // new_mr when it is set), as acc_ts does.
+    RecordSynthesis(ParameterSet& p, int32_t nstart, int32_t nstop, int32_t npw2, float te);
+
+    int32_t npw2() const { return npw2_; }
+
+    // The record's noise, one deviate per noise sample in increasing order, drawn from the
+    // stream (iseed, random) with the generator of tdsim_params.iran_type, into
+    // work[0..npw2-1]; zeros before and after the noise.
+    void draw_noise(int32_t& iseed, RandomState& random, float* work) const;
+
+    // Advances the stream (iseed, random) exactly as draw_noise does, to the same iseed,
+    // shuffle table and spare deviate, without forming the deviates it need not keep: the
+    // share of one record that must follow the stream's order, when several threads draw
+    // their records' noise from copies of the state taken before each record.
+    void skip_noise(int32_t& iseed, RandomState& random) const;
+
+    // Windows the noise in work, normalises its spectrum, multiplies it by the model
+    // spectrum and transforms it back: the record in acc[0..npw2-1], cm/s^2. work is
+    // overwritten.
+    void shape(float* work, float* acc) const;
+
+private:
+    int32_t nstart_, nstop_, npw2_;
+    float dt_;
+    int32_t iran_type_;
+    bool box_;
+    std::vector<float> window_;    // factor of noise sample nstart + i (exponential window)
+    std::vector<float> spectrum_;  // amplitude at frequency k*df, k = 1 .. npw2/2-1 (index k)
+    float nyquist_amp_ = 0.0f;     // amplitude at 1/(2 dt)
+};
 
 // Box window at 1-based sample i: 0 outside nstart..nstop, 1 inside, with a raised-sine
 // ramp over ntaper samples at each end.

@@ -18,17 +18,27 @@ FourierSums::FourierSums(int32_t npw2_in, float dt_in)
 }
 
 void FourierSums::add_record(const float* acc) {
-    for (int32_t i = 0; i < npw2; ++i) work[i] = std::complex<float>(acc[i], 0.0f);
-    fork(npw2, work.data(), -1.0f);
+    amplitudes(acc, work.data(), last.data());
+    add(last.data());
+}
+
+void FourierSums::amplitudes(const float* acc, std::complex<float>* w, float* a) const {
+    for (int32_t i = 0; i < npw2; ++i) w[i] = std::complex<float>(acc[i], 0.0f);
+    fork(npw2, w, -1.0f);
     // undoes the 1/sqrt(npw2) of the unitary transform and turns the sum into an integral
     const float c = dt * std::sqrt(static_cast<float>(npw2));
     for (int32_t i = 0; i < nf; ++i) {
-        const float re = work[i].real();
-        const float im = work[i].imag();
-        const float a = c * std::sqrt(re * re + im * im);
-        last[i] = a;
-        sum[i] += a;
-        sum_sq[i] += a * a;
+        const float re = w[i].real();
+        const float im = w[i].imag();
+        a[i] = c * std::sqrt(re * re + im * im);
+    }
+}
+
+void FourierSums::add(const float* a) {
+    for (int32_t i = 0; i < nf; ++i) {
+        last[i] = a[i];
+        sum[i] += a[i];
+        sum_sq[i] += a[i] * a[i];
     }
 }
 

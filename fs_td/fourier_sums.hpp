@@ -25,6 +25,14 @@ struct FourierSums {
     // keeps them.
     void add_record(const float* acc);
 
+    // The amplitudes a[0..nf-1] of the record acc[0..npw2-1], transformed in work (npw2
+    // values); reads nothing else of this object but its sizes, so records can be
+    // transformed on several threads at once.
+    void amplitudes(const float* acc, std::complex<float>* work, float* a) const;
+    // Adds a record's amplitudes to the sums; `last` keeps them. Records are added in
+    // record order.
+    void add(const float* a);
+
     int32_t npw2;
     int32_t nf;
     float dt;

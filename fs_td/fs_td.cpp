@@ -1,8 +1,11 @@
 #include "fs_td/fs_td.hpp"
 
+#include <algorithm>
+#include <complex>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "acc_ts/acc_ts.hpp"
 #include "fs_td/fourier_sums.hpp"
@@ -17,22 +20,41 @@ void fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_t nper
            float* sd_psv, float& pga, float& sd_pga, float& pgv, float& sd_pgv, float& pgd,
            float& sd_pgd, float& arias, float& sd_arias, char psvcalc, int32_t isim_save,
            float* acc_save, float* vel_save, float* dis_save, int32_t nstart, int32_t nstop,
-           int32_t npw2, float te) {
+           int32_t npw2, float te, const RecordRun& run) {
     require_simulations(p, "fs_td");
     RecordSums sums(p, per, nper, psvcalc, npw2);
     restart_random_stream(p);
+    const RecordSynthesis synthesis(p, nstart, nstop, npw2, te);
     const int32_t nsims = p.tdsim_params.nsims;
     {
         FourierSums fas(npw2, p.tdsim_params.dt);
 
         std::ostream& out = con.out();
         textio::write(out, "A", "");
-        for (int32_t isim = 1; isim <= nsims; ++isim) {
-            write_progress_line(out, isim, nsims, nper);
-            acc_ts(p, sums.acc(), nstart, nstop, npw2, te);
-            fas.add_record(sums.acc());  // the record exactly as synthesised
-            sums.add_record(isim, isim_save, acc_save, vel_save, dis_save);
-        }
+        // each thread's transform array
+        std::vector<std::vector<std::complex<float>>> spectra(
+            static_cast<std::size_t>(std::max(run.threads, int32_t{1})));
+        struct Values {
+            RecordValues record;
+            std::vector<float> amplitudes;
+        };
+        simulate_records(
+            p, synthesis, nsims, nper, out, run,
+            [&](int32_t isim, int32_t worker, RecordWork& work) {
+                Values v;
+                auto& spectrum = spectra[static_cast<std::size_t>(worker)];
+                spectrum.resize(static_cast<std::size_t>(npw2));
+                v.amplitudes.resize(static_cast<std::size_t>(fas.nf));
+                // the record exactly as synthesised
+                fas.amplitudes(work.acc.data(), spectrum.data(), v.amplitudes.data());
+                v.record = sums.measure(work, isim, isim_save, acc_save, vel_save, dis_save);
+                return v;
+            },
+            [&](int32_t, Values& v) {
+                fas.add(v.amplitudes.data());
+                sums.add(v.record);
+            });
+        if (run.progress != nullptr) run.progress->end();
 
         con.prompt_line(" Enter name of fstd column file: ");
         const std::string name = con.read_text().substr(0, 30);

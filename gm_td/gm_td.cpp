@@ -8,22 +8,24 @@
 
 namespace korva {
 
-void gm_td(ParameterSet& p, const float* per, int32_t nper, float* psv, float* sd_psv,
-           float& pga, float& sd_pga, float& pgv, float& sd_pgv, float& pgd, float& sd_pgd,
-           float& arias, float& sd_arias, char psvcalc, int32_t isim_save, float* acc_save,
-           float* vel_save, float* dis_save, int32_t nstart, int32_t nstop, int32_t npw2,
-           float te) {
+void gm_td(ParameterSet& p, const float* per, int32_t nper, float* psv, float* sd_psv, float& pga,
+           float& sd_pga, float& pgv, float& sd_pgv, float& pgd, float& sd_pgd, float& arias,
+           float& sd_arias, char psvcalc, int32_t isim_save, float* acc_save, float* vel_save,
+           float* dis_save, int32_t nstart, int32_t nstop, int32_t npw2, float te,
+           const RecordRun& run) {
     require_simulations(p, "gm_td");
     RecordSums sums(p, per, nper, psvcalc, npw2);
     restart_random_stream(p);
+    const RecordSynthesis synthesis(p, nstart, nstop, npw2, te);
 
     const int32_t nsims = p.tdsim_params.nsims;
     textio::write(std::cout, "A", "");
-    for (int32_t isim = 1; isim <= nsims; ++isim) {
-        write_progress_line(std::cout, isim, nsims, nper);
-        acc_ts(p, sums.acc(), nstart, nstop, npw2, te);
-        sums.add_record(isim, isim_save, acc_save, vel_save, dis_save);
-    }
+    simulate_records(
+        p, synthesis, nsims, nper, std::cout, run,
+        [&](int32_t isim, int32_t, RecordWork& work) {
+            return sums.measure(work, isim, isim_save, acc_save, vel_save, dis_save);
+        },
+        [&](int32_t, const RecordValues& v) { sums.add(v); });
 
     sums.statistics(nsims, psv, sd_psv, pga, sd_pga, pgv, sd_pgv, pgd, sd_pgd, arias, sd_arias);
 }

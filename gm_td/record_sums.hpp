@@ -10,6 +10,11 @@
 // The statistics are the arithmetic means of the values themselves and the sample
 // standard deviations sqrt((sum of squares/N - mean^2) * N/(N-1)).
 //
+// The records of a pair are simulated on several threads (simulate_records): the progress
+// line and the noise of every record in record order, the shaping and the measurements in
+// parallel, each thread with its own work arrays, and the sums formed in record order, so
+// that the results are the same bits for any number of threads.
+//
 // Shared by the two time-domain engines (gm_td, fs_td) so that both measure and average
 // a record in exactly the same way. Header-only: fs_td includes it without linking gm_td.
 #pragma once
@@ -17,16 +22,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "acc_ts/acc_ts.hpp"
 #include "korva/parameter_set.hpp"
+#include "recipes/parallel_staged.hpp"
 #include "td_subs/acc2vd.hpp"
 #include "td_subs/mnmax.hpp"
 #include "td_subs/rdcalcdp.hpp"
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
+#include "textio/progress.hpp"
 
 namespace korva {
 
@@ -75,60 +84,161 @@ inline float sample_sd(double sum_sq, float mean, int32_t n) {
     return var > 0.0 ? static_cast<float>(std::sqrt(var)) : 0.0f;
 }
 
+// How the records of a pair are run.
+struct RecordRun {
+    int32_t threads = 1;                   // 1: every record on the calling thread
+    textio::Progress* progress = nullptr;  // none: progress lines written, no terminal line
+};
+
+// The work arrays of the records one thread simulates, npw2 samples each.
+struct RecordWork {
+    explicit RecordWork(int32_t npw2)
+        : noise(static_cast<std::size_t>(npw2)),
+          acc(static_cast<std::size_t>(npw2)),
+          vel(static_cast<std::size_t>(npw2)),
+          dis(static_cast<std::size_t>(npw2)),
+          a_sq_int(static_cast<std::size_t>(npw2)) {}
+    std::vector<float> noise, acc, vel, dis, a_sq_int;
+    std::vector<float> rd;  // oscillator peaks, one per period
+};
+
+// What one record adds to the sums.
+struct RecordValues {
+    float pga = 0.0f, pgv = 0.0f, pgd = 0.0f;
+    float q = 0.0f;          // integral of a^2 over the record
+    std::vector<float> psv;  // per period, with response spectra
+};
+
+// Simulates records 1..nsims of the pair laid out by `synthesis` on run.threads threads.
+// In record order: the progress line of the record (unless the progress says not to) and
+// its share of p's random stream (on one thread its noise is drawn there; on several the
+// state before the record is kept and the stream skipped past it). In parallel: the noise
+// drawn from the kept state, the shaping and measure(isim, worker, work) -> R, on the
+// worker's own work arrays (worker in 0..threads-1), with the record in work.acc. In
+// record order again, on the calling thread: emit(isim, R&) and the progress count.
+template <class Measure, class Emit>
+void simulate_records(ParameterSet& p, const RecordSynthesis& synthesis, int32_t nsims,
+                      int32_t nper, std::ostream& out, const RecordRun& run, Measure&& measure,
+                      Emit&& emit) {
+    const int32_t threads = std::clamp(run.threads, int32_t{1}, std::max(nsims, int32_t{1}));
+    struct Worker {
+        explicit Worker(int32_t npw2) : work(npw2) {}
+        RecordWork work;
+        int32_t iseed = 0;  // the stream before the worker's record
+        RandomState random;
+    };
+    std::vector<std::unique_ptr<Worker>> workers(static_cast<std::size_t>(threads));
+    const bool lines = run.progress == nullptr || run.progress->item_lines();
+    auto& td = p.tdsim_params;
+    recipes::ordered_parallel_staged(
+        nsims, threads,
+        [&](int32_t i, int32_t w) {
+            if (lines) write_progress_line(out, i + 1, nsims, nper);
+            auto& mine = workers[static_cast<std::size_t>(w)];
+            if (!mine) mine = std::make_unique<Worker>(synthesis.npw2());
+            if (threads == 1) {
+                synthesis.draw_noise(td.iseed, p.state.random, mine->work.noise.data());
+            } else {
+                mine->iseed = td.iseed;
+                mine->random = p.state.random;
+                synthesis.skip_noise(td.iseed, p.state.random);
+            }
+        },
+        [&](int32_t i, int32_t w) {
+            Worker& mine = *workers[static_cast<std::size_t>(w)];
+            if (threads > 1) {
+                synthesis.draw_noise(mine.iseed, mine.random, mine.work.noise.data());
+            }
+            synthesis.shape(mine.work.noise.data(), mine.work.acc.data());
+            return measure(i + 1, w, mine.work);
+        },
+        [&](int32_t i, auto& r) {
+            emit(i + 1, r);
+            if (run.progress != nullptr) run.progress->advance();
+        });
+}
+
 class RecordSums {
 public:
     // Sets pi and twopi, clears the sums and obtains the work arrays of npw2 samples
     // (once per pair: nothing is allocated per record).
-    RecordSums(ParameterSet& p, const float* per, int32_t nper, char psvcalc, int32_t npw2)
-        : p_(p), nper_(nper), npw2_(npw2), want_psv_(psvcalc == 'y' || psvcalc == 'Y'),
-          acc_(static_cast<std::size_t>(npw2)), vel_(static_cast<std::size_t>(npw2)),
-          dis_(static_cast<std::size_t>(npw2)), a_sq_int_(static_cast<std::size_t>(npw2)) {
+    // The oscillators have the damping rs.damp, or damp[j] when damp is given.
+    RecordSums(ParameterSet& p, const float* per, int32_t nper, char psvcalc, int32_t npw2,
+               const float* damp = nullptr)
+        : p_(p),
+          nper_(nper),
+          npw2_(npw2),
+          want_psv_(psvcalc == 'y' || psvcalc == 'Y'),
+          dt_(p.tdsim_params.dt) {
         set_pi(p);
         if (want_psv_ && nper > 0) {
             omega_.resize(static_cast<std::size_t>(nper));
             for (int32_t j = 0; j < nper; ++j) {
                 omega_[j] = p.const_params.twopi / per[j];  // rounded to 32 bits
             }
+            zeta_.assign(static_cast<std::size_t>(nper), p.rs.damp);
+            if (damp != nullptr) zeta_.assign(damp, damp + nper);
             sum_psv_.assign(static_cast<std::size_t>(nper), 0.0f);
             sum_sq_psv_.assign(static_cast<std::size_t>(nper), 0.0);
         }
     }
 
-    // The record buffer that acc_ts fills.
-    float* acc() { return acc_.data(); }
+    // The record buffer that acc_ts fills for add_record.
+    float* acc() {
+        if (!own_) own_ = std::make_unique<RecordWork>(npw2_);
+        return own_->acc.data();
+    }
     bool want_psv() const { return want_psv_; }
 
-    // Measures the record now in acc() as simulation isim and adds it to the sums; hands
-    // back its three series when isim is the simulation to save.
-    void add_record(int32_t isim, int32_t isim_save, float* acc_save, float* vel_save,
-                    float* dis_save) {
-        const float dt = p_.tdsim_params.dt;
-        float* acc = acc_.data();
-        acc2vd(acc, npw2_, dt, 0, 0.0f, 0.0f, vel_.data(), dis_.data());
-        accsqint(acc, npw2_, dt, 0, a_sq_int_.data());
-        const float q = a_sq_int_[npw2_ - 1];
+    // Measures the record in work.acc as simulation isim: its peaks, a^2 integral and,
+    // with response spectra, psv at every period; hands back its three series when isim is
+    // the simulation to save. Reads nothing but the record, its own work arrays and what
+    // the constructor kept, so records can be measured on several threads at once.
+    RecordValues measure(RecordWork& work, int32_t isim, int32_t isim_save, float* acc_save,
+                         float* vel_save, float* dis_save) const {
+        float* acc = work.acc.data();
+        acc2vd(acc, npw2_, dt_, 0, 0.0f, 0.0f, work.vel.data(), work.dis.data());
+        accsqint(acc, npw2_, dt_, 0, work.a_sq_int.data());
 
         if (isim == isim_save) {
-            std::copy(acc_.begin(), acc_.end(), acc_save);
-            std::copy(vel_.begin(), vel_.end(), vel_save);
-            std::copy(dis_.begin(), dis_.end(), dis_save);
+            std::copy(work.acc.begin(), work.acc.end(), acc_save);
+            std::copy(work.vel.begin(), work.vel.end(), vel_save);
+            std::copy(work.dis.begin(), work.dis.end(), dis_save);
         }
 
-        add(pga_, peak(acc));
-        add(pgv_, peak(vel_.data()));
-        add(pgd_, peak(dis_.data()));
-        add(q_, q);
-
+        RecordValues v;
+        v.pga = peak(acc);
+        v.pgv = peak(work.vel.data());
+        v.pgd = peak(work.dis.data());
+        v.q = work.a_sq_int[static_cast<std::size_t>(npw2_ - 1)];
         if (want_psv_) {
-            const float damp = p_.rs.damp;
+            v.psv.resize(static_cast<std::size_t>(nper_));
+            work.rd.resize(static_cast<std::size_t>(nper_));
+            rdcalcdp_lanes(acc, npw2_, omega_.data(), zeta_.data(), nper_, dt_, work.rd.data());
+            for (int32_t j = 0; j < nper_; ++j) v.psv[j] = omega_[j] * work.rd[j];
+        }
+        return v;
+    }
+
+    // Adds one record's values to the sums; records are added in record order.
+    void add(const RecordValues& v) {
+        add(pga_, v.pga);
+        add(pgv_, v.pgv);
+        add(pgd_, v.pgd);
+        add(q_, v.q);
+        if (want_psv_) {
             for (int32_t j = 0; j < nper_; ++j) {
-                float rd = 0.0f;
-                rdcalcdp(acc, npw2_, omega_[j], damp, dt, rd);
-                const float psv = omega_[j] * rd;
+                const float psv = v.psv[j];
                 sum_psv_[j] += psv;
                 sum_sq_psv_[j] += static_cast<double>(psv) * static_cast<double>(psv);
             }
         }
+    }
+
+    // Measures the record now in acc() as simulation isim and adds it to the sums.
+    void add_record(int32_t isim, int32_t isim_save, float* acc_save, float* vel_save,
+                    float* dis_save) {
+        add(measure(*own_, isim, isim_save, acc_save, vel_save, dis_save));
     }
 
     // Means and standard deviations over nsims records. sd_psv(1..nper) is always set
@@ -189,8 +299,10 @@ private:
     int32_t nper_;
     int32_t npw2_;
     bool want_psv_;
-    std::vector<float> acc_, vel_, dis_, a_sq_int_;
+    float dt_;
+    std::unique_ptr<RecordWork> own_;  // add_record's arrays
     std::vector<float> omega_;
+    std::vector<float> zeta_;
     std::vector<float> sum_psv_;
     std::vector<double> sum_sq_psv_;
     Sums pga_, pgv_, pgd_, q_;

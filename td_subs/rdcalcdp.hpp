@@ -21,4 +21,15 @@ struct OscillatorStep {
 };
 OscillatorStep rdcalcdp_coefficients(float omega, float zeta, float dt);
 
+// Oscillators advanced together in independent lanes.
+inline constexpr int32_t kOscillatorLanes = 8;
+
+// rd[j] for the n oscillators omega[j], zeta[j] (j = 0..n-1) driven by the same record:
+// bit for bit what rdcalcdp gives for each alone. The oscillators are stepped
+// kOscillatorLanes at a time, each lane its own recurrence with the same operations in the
+// same order, so the lanes only fill the time one recurrence leaves idle; the widest
+// vector instructions the processor offers are chosen when the program starts.
+void rdcalcdp_lanes(const float* acc, int32_t npts, const float* omega, const float* zeta,
+                    int32_t n, float dt, float* rd);
+
 }  // namespace korva

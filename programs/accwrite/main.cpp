@@ -150,6 +150,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         if (isim >= nsims_start && nsave < p.tdsim_params.nsims) ++nsave;
     shards.set_items(nsave);
 
+    std::unique_ptr<RecordSynthesis> passing;  // the layout of the records passed over
     int32_t nfiles = 0;
     for (int32_t isim = 1; isim <= nsims_total; ++isim) {
         const bool saved = isim >= nsims_start && nfiles < p.tdsim_params.nsims;
@@ -161,7 +162,11 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                 continue;
             }
             if (!saved || !shards.owns(nfiles)) {
-                if (!shards.merging()) skip_record_noise(p, nstart, nstop);
+                if (!shards.merging()) {
+                    if (!passing)
+                        passing = std::make_unique<RecordSynthesis>(p, nstart, nstop, npw2, te);
+                    passing->skip_noise(p.tdsim_params.iseed, p.state.random);
+                }
                 if (saved) ++nfiles;
                 continue;
             }

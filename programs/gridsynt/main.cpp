@@ -9,8 +9,10 @@
 //   7 heading, 8 column file, 9 heading, 10 column label (columns 2 to 5),
 //   11 heading of the cases, then one case per line: damp, perosc, amag, r.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -20,10 +22,13 @@
 #include <vector>
 
 #include "acc_ts/acc_ts.hpp"
-#include "gridsynt_help.hpp"
 #include "datetime/datetime.hpp"
 #include "gm_td/gm_td.hpp"
+#include "gm_td/record_sums.hpp"
+#include "gridsynt_help.hpp"
 #include "korva/parameter_set.hpp"
+#include "recipes/parallel.hpp"
+#include "recipes/parallel_staged.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
@@ -34,6 +39,7 @@
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
+#include "textio/progress.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -87,6 +93,170 @@ Case read_case(const std::string& line, const std::string& f_ctl, int32_t line_n
     return c;
 }
 
+// The cases grouped by magnitude-distance pair: every case of a pair is computed from the
+// same records (the random stream restarts for every case), so a pair's records are
+// simulated once, and each record drives the distinct oscillators of its cases at once.
+struct PairPlan {
+    struct Pair {
+        float amag = 0.0f;
+        float r = 0.0f;
+        std::vector<float> per;   // distinct oscillators (perosc > 0) of the pair's cases
+        std::vector<float> damp;  // and their dampings
+    };
+    std::vector<Pair> pairs;       // in the order of their first case
+    std::vector<int32_t> pair_of;  // per case
+    std::vector<int32_t> osc_of;   // per case: its oscillator in the pair, -1 for none
+};
+
+bool same_bits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+PairPlan plan_pairs(const std::vector<Case>& cases) {
+    PairPlan plan;
+    for (const Case& c : cases) {
+        int32_t j = 0;
+        const auto npairs = static_cast<int32_t>(plan.pairs.size());
+        while (j < npairs &&
+               !(same_bits(plan.pairs[j].amag, c.amag) && same_bits(plan.pairs[j].r, c.r))) {
+            ++j;
+        }
+        if (j == npairs) plan.pairs.push_back({c.amag, c.r, {}, {}});
+        PairPlan::Pair& pair = plan.pairs[j];
+        int32_t k = -1;
+        if (c.perosc > 0.0f) {
+            const auto nosc = static_cast<int32_t>(pair.per.size());
+            k = 0;
+            while (k < nosc &&
+                   !(same_bits(pair.per[k], c.perosc) && same_bits(pair.damp[k], c.damp))) {
+                ++k;
+            }
+            if (k == nosc) {
+                pair.per.push_back(c.perosc);
+                pair.damp.push_back(c.damp);
+            }
+        }
+        plan.pair_of.push_back(j);
+        plan.osc_of.push_back(k);
+    }
+    return plan;
+}
+
+// What a case's lines need: the means over its records.
+struct CaseResult {
+    float psv = 0.0f;  // at the case's period, when it is positive
+    float pga = 0.0f;
+    float pgv = 0.0f;
+    float arias = 0.0f;
+};
+
+// Simulates the records of every pair, nsims each, on `threads` threads, and calls
+// write_case(case, result) for every case in the order of the list, as soon as its pair
+// and the cases before it are done. Each pair's records are those gm_td simulates for any
+// of its cases: the layout from get_npts and the stream restarted from the seed. The
+// records of all pairs form one sequence of work: the pair's layout and spectrum, each
+// record's progress through the random stream in sequence; the records themselves and
+// their oscillators in parallel; the sums in record order.
+template <class WriteCase>
+void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const PairPlan& plan,
+                    int32_t threads, WriteCase&& write_case) {
+    if (cases.empty()) return;
+    ParameterSet sim = p;  // the simulations' own parameter set
+    const int32_t nsims = sim.tdsim_params.nsims;
+    const auto npairs = static_cast<int32_t>(plan.pairs.size());
+
+    struct PairWork {
+        int32_t nstart = 0, nstop = 0, npw2 = 0;
+        std::unique_ptr<RecordSynthesis> synthesis;
+        std::unique_ptr<RecordSums> sums;
+    };
+    std::vector<PairWork> pair_work(static_cast<std::size_t>(npairs));
+    float te = 0.0f;  // kept from pair to pair, as the box window leaves it
+    auto lay_out = [&](int32_t j) {
+        const PairPlan::Pair& pair = plan.pairs[j];
+        PairWork& pw = pair_work[static_cast<std::size_t>(j)];
+        sim.magdist.amag = pair.amag;
+        sim.magdist.r = pair.r;
+        sim.misc.new_mr = 1;
+        get_npts(sim, pw.nstart, pw.nstop, pw.npw2, te);
+        require_simulations(sim, "gm_td");
+        const auto nosc = static_cast<int32_t>(pair.per.size());
+        pw.sums = std::make_unique<RecordSums>(sim, pair.per.data(), nosc, nosc > 0 ? 'y' : 'n',
+                                               pw.npw2, pair.damp.data());
+        restart_random_stream(sim);
+        pw.synthesis = std::make_unique<RecordSynthesis>(sim, pw.nstart, pw.nstop, pw.npw2, te);
+    };
+    if (nsims < 1) lay_out(0);  // ends the run with get_npts' or gm_td's message
+
+    struct Worker {
+        std::unique_ptr<RecordWork> work;
+        int32_t iseed = 0;
+        RandomState random;
+    };
+    std::vector<Worker> workers(static_cast<std::size_t>(std::max(threads, int32_t{1})));
+    const int32_t ntasks = npairs * nsims;
+    threads = std::clamp(threads, int32_t{1}, std::max(ntasks, int32_t{1}));
+
+    std::vector<char> pair_done(static_cast<std::size_t>(npairs), 0);
+    std::vector<CaseResult> results(static_cast<std::size_t>(npairs));
+    std::vector<std::vector<float>> psv(static_cast<std::size_t>(npairs));
+    std::size_t next_case = 0;
+
+    recipes::ordered_parallel_staged(
+        ntasks, threads,
+        [&](int32_t t, int32_t w) {
+            const int32_t j = t / nsims;
+            if (t % nsims == 0) lay_out(j);
+            const PairWork& pw = pair_work[static_cast<std::size_t>(j)];
+            Worker& mine = workers[static_cast<std::size_t>(w)];
+            if (!mine.work || static_cast<int32_t>(mine.work->acc.size()) != pw.npw2) {
+                mine.work = std::make_unique<RecordWork>(pw.npw2);
+            }
+            if (threads == 1) {
+                pw.synthesis->draw_noise(sim.tdsim_params.iseed, sim.state.random,
+                                         mine.work->noise.data());
+            } else {
+                mine.iseed = sim.tdsim_params.iseed;
+                mine.random = sim.state.random;
+                pw.synthesis->skip_noise(sim.tdsim_params.iseed, sim.state.random);
+            }
+        },
+        [&](int32_t t, int32_t w) {
+            const PairWork& pw = pair_work[static_cast<std::size_t>(t / nsims)];
+            Worker& mine = workers[static_cast<std::size_t>(w)];
+            RecordWork& work = *mine.work;
+            if (threads > 1) pw.synthesis->draw_noise(mine.iseed, mine.random, work.noise.data());
+            pw.synthesis->shape(work.noise.data(), work.acc.data());
+            return pw.sums->measure(work, t % nsims + 1, 0, nullptr, nullptr, nullptr);
+        },
+        [&](int32_t t, RecordValues& v) {
+            const int32_t j = t / nsims;
+            PairWork& pw = pair_work[static_cast<std::size_t>(j)];
+            pw.sums->add(v);
+            if (t % nsims != nsims - 1) return;
+
+            // the pair's means, then every case that now has its results
+            const auto nosc = static_cast<int32_t>(plan.pairs[j].per.size());
+            std::vector<float> mean_psv(static_cast<std::size_t>(std::max(nosc, int32_t{1})));
+            std::vector<float> sd_psv(mean_psv.size());
+            float sd_pga = 0.0f, sd_pgv = 0.0f, pgd = 0.0f, sd_pgd = 0.0f, sd_arias = 0.0f;
+            CaseResult& res = results[static_cast<std::size_t>(j)];
+            pw.sums->statistics(nsims, mean_psv.data(), sd_psv.data(), res.pga, sd_pga, res.pgv,
+                                sd_pgv, pgd, sd_pgd, res.arias, sd_arias);
+            psv[static_cast<std::size_t>(j)] = std::move(mean_psv);
+            pw = PairWork{};
+            pair_done[static_cast<std::size_t>(j)] = 1;
+            while (next_case < cases.size() && pair_done[plan.pair_of[next_case]] != 0) {
+                const int32_t pj = plan.pair_of[next_case];
+                CaseResult r = results[static_cast<std::size_t>(pj)];
+                const int32_t k = plan.osc_of[next_case];
+                if (k >= 0) r.psv = psv[static_cast<std::size_t>(pj)][static_cast<std::size_t>(k)];
+                write_case(cases[next_case], r);
+                ++next_case;
+            }
+        });
+}
+
 // The column heading: each heading but "indx" and "damp" is followed by the label.
 void write_column_heading(std::ostream& col, const std::string& label) {
     textio::write(col, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp",
@@ -108,6 +278,7 @@ void write_elapsed_line(std::ostream& summary, const std::string& t_start,
 }
 
 void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
+    const int32_t threads = recipes::thread_count(cl.threads);
     set_pi(p);
     banner(con.out());
     shard::Run run("gridsynt", cl);
@@ -150,66 +321,40 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "2A", " Time Start: ", t_start);
 
     // A control file that ends with the heading of the cases, or before it, has no cases.
+    // The cases are read before any is computed; a line that is no case ends the list, and
+    // the run ends with its message once the cases before it are written, as if it had
+    // been read after them.
     std::string line;
     const bool has_cases_heading = ctl.read_line(line);
-
-    std::vector<float> per(1), psv(1), sd_psv(1);
-    int32_t nstart = 0, nstop = 0, npw2 = 0;
-    float te = 0.0f;
-    std::string t_stop(11, ' ');
-    int32_t indx = 0;
-    // The cases are the items of a shard; all cases of one magnitude-distance pair go to
-    // the same shard. A shard or a merge reads the whole list first.
     std::vector<Case> cases;
-    if (run.mode() != shard::Mode::whole) {
-        std::vector<int32_t> pair_of_case;
-        std::vector<std::pair<float, float>> pairs;
-        while (has_cases_heading && ctl.read_line(line)) {
-            if (blank_line(line)) continue;
-            cases.push_back(read_case(line, f_ctl, ctl.line_number()));
-            const std::pair<float, float> mr{cases.back().amag, cases.back().r};
-            auto it = std::find(pairs.begin(), pairs.end(), mr);
-            if (it == pairs.end()) it = pairs.insert(pairs.end(), mr);
-            pair_of_case.push_back(static_cast<int32_t>(it - pairs.begin()));
-        }
-        run.set_item_groups(pair_of_case);
-    }
-    auto next_case = [&](Case& c) {
-        if (run.mode() != shard::Mode::whole) {
-            if (static_cast<std::size_t>(indx) >= cases.size()) return false;
-            c = cases[static_cast<std::size_t>(indx)];
-            return true;
-        }
+    std::exception_ptr bad_line;
+    try {
         while (has_cases_heading && ctl.read_line(line)) {
             if (blank_line(line)) continue;  // blank lines between or after the cases
-            c = read_case(line, f_ctl, ctl.line_number());
-            return true;
+            cases.push_back(read_case(line, f_ctl, ctl.line_number()));
         }
-        return false;
-    };
-    Case c;
-    while (next_case(c)) {
-        const int64_t item = indx;
+    } catch (...) {
+        bad_line = std::current_exception();
+    }
+
+    const PairPlan plan = plan_pairs(cases);
+    textio::Progress progress(cl, "gridsynt");
+    progress.begin(static_cast<int64_t>(cases.size()), "cases");
+    std::string t_stop(11, ' ');
+    int32_t indx = 0;
+    // Writes the lines of case indx (0-based) from the results of its pair.
+    auto write_case = [&](const Case& c, const CaseResult& res) {
         ++indx;
-        if (!run.owns(item)) continue;  // another shard's case
         p.rs.damp = c.damp;
         p.rs.perosc = c.perosc;
         p.magdist.amag = c.amag;
         p.magdist.r = c.r;
-        p.misc.new_mr = 1;
-
-        const char psvcalc = p.rs.perosc > 0.0f ? 'y' : 'n';
-        per[0] = p.rs.perosc;
-        const int32_t nper = 1;
-        const int32_t isim_save = 0;  // no record is handed back
-
-        float pga = 0.0f, sd_pga = 0.0f, pgv = 0.0f, sd_pgv = 0.0f, pgd = 0.0f, sd_pgd = 0.0f;
-        float arias = 0.0f, sd_arias = 0.0f;
-        if (run.computes(item)) {
-            get_npts(p, nstart, nstop, npw2, te);
-            gm_td(p, per.data(), nper, psv.data(), sd_psv.data(), pga, sd_pga, pgv, sd_pgv, pgd,
-                  sd_pgd, arias, sd_arias, psvcalc, isim_save, nullptr, nullptr, nullptr, nstart,
-                  nstop, npw2, te);
+        const int32_t nsims = p.tdsim_params.nsims;
+        if (progress.item_lines()) {
+            textio::write(con.out(), "A", "");
+            for (int32_t isim = 1; isim <= nsims; ++isim) {
+                write_progress_line(con.out(), isim, nsims, 1);
+            }
         }
 
         get_time(t_stop, 11);
@@ -221,27 +366,46 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         float psa_cgs = 0.0f;
         float psa_g = 0.0f;
         if (p.rs.perosc > 0.0f) {
-            psa_cgs = (p.const_params.twopi / p.rs.perosc) * psv[0];
+            psa_cgs = (p.const_params.twopi / p.rs.perosc) * res.psv;
             psa_g = psa_cgs * kGPerGal;
         } else if (p.rs.perosc == 0.0f) {
-            psa_cgs = pga;
-            psa_g = pga * kGPerGal;
+            psa_cgs = res.pga;
+            psa_g = res.pga * kGPerGal;
         } else {
-            psa_cgs = pgv;
-            psa_g = pgv;
+            psa_cgs = res.pgv;
+            psa_g = res.pgv;
         }
-        if (run.merging()) {
-            const std::vector<float> v = run.values(item);
-            psa_cgs = v.at(0);
-            psa_g = v.at(1);
-            arias = v.at(2);
-        }
-        run.record(f_col, item, {psa_cgs, psa_g, arias});
         textio::write(
             col, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3", indx,
-            p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, arias);
+            p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, res.arias);
         col.flush();
+        progress.advance();
+    };
+    // The cases are the items of a shard, every case of a pair in the pair's shard; a
+    // shard simulates the pairs of its own cases, a merge takes the results from the parts.
+    run.set_item_groups(plan.pair_of);
+    if (run.merging()) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const std::vector<float> v = run.values(static_cast<int64_t>(i));
+            write_case(cases[i], CaseResult{v.at(0), v.at(1), v.at(2), v.at(3)});
+        }
+    } else {
+        std::vector<Case> own;
+        std::vector<int64_t> own_item;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (!run.computes(static_cast<int64_t>(i))) continue;
+            own.push_back(cases[i]);
+            own_item.push_back(static_cast<int64_t>(i));
+        }
+        const PairPlan own_plan = own.size() == cases.size() ? plan : plan_pairs(own);
+        std::size_t written = 0;
+        simulate_cases(p, own, own_plan, threads, [&](const Case& c, const CaseResult& res) {
+            run.record(f_col, own_item[written++], {res.psv, res.pga, res.pgv, res.arias});
+            write_case(c, res);
+        });
     }
+    progress.end();
+    if (bad_line) std::rethrow_exception(bad_line);
 
     get_time(t_stop, 11);
     write_stop_line(p, summary, t_stop);

@@ -1,12 +1,13 @@
 // spekstat: wavesynt's simulations with, for every distance and magnitude, the mean
 // Fourier amplitude spectrum of the simulated records set beside the model spectrum (the
 // fstd column file), to check the records against the model.
-#include "spekstat_help.hpp"
-#include "textio/command_line.hpp"
 #include "fs_td/fs_td.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/frame/frame.hpp"
 #include "programs/wavesynt/time_domain_steps.hpp"
+#include "recipes/parallel.hpp"
+#include "spekstat_help.hpp"
+#include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
@@ -15,12 +16,14 @@ namespace korva {
 namespace {
 
 struct SpekstatSteps : TimeDomainSteps {
+    explicit SpekstatSteps(int32_t threads) : TimeDomainSteps("spekstat", threads) {}
+
     // fs_td asks for the fstd column file after the simulations, on the frame's console.
     void simulate(ParameterSet& p, FrameState& st, float* acc_save, float* vel_save,
-                  float* dis_save) override {
+                  float* dis_save, const RecordRun& run) override {
         fs_td(p, st.con, st.per.data(), st.nper, psv.data(), sd_psv.data(), pga, sd_pga, pgv,
-              sd_pgv, pgd, sd_pgd, arias, sd_arias, st.psv_answer, isim_save, acc_save,
-              vel_save, dis_save, nstart, nstop, npw2, te);
+              sd_pgv, pgd, sd_pgd, arias, sd_arias, st.psv_answer, isim_save, acc_save, vel_save,
+              dis_save, nstart, nstop, npw2, te, run);
     }
 
     // Without te, unlike wavesynt's line.
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
     return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         korva::ParameterSet p;
         textio::Console con;
-        korva::SpekstatSteps steps;
+        korva::SpekstatSteps steps(recipes::thread_count(cl.threads));
         korva::run_frame(p, korva::time_domain_frame_options("SPEKSTAT"), steps, con, cl);
     });
 }

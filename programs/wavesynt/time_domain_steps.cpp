@@ -6,6 +6,7 @@
 #include "acc_ts/acc_ts.hpp"
 #include "gm_td/gm_td.hpp"
 #include "textio/layout.hpp"
+#include "textio/progress.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -93,7 +94,10 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
     std::vector<float> acc_save(static_cast<std::size_t>(npw2), 0.0f);
     std::vector<float> vel_save(static_cast<std::size_t>(npw2), 0.0f);
     std::vector<float> dis_save(static_cast<std::size_t>(npw2), 0.0f);
-    simulate(p, st, acc_save.data(), vel_save.data(), dis_save.data());
+    textio::Progress progress(st.cl, program_);
+    progress.begin(p.tdsim_params.nsims, "records");
+    simulate(p, st, acc_save.data(), vel_save.data(), dis_save.data(), {threads_, &progress});
+    progress.end();
 
     if (save_answer == 'Y') {
         // Closed once written, so that a later pair may save under the same name.

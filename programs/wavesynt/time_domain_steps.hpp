@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "gm_td/record_sums.hpp"
 #include "programs/frame/frame.hpp"
 
 namespace korva {
@@ -26,6 +28,11 @@ std::string column_label(const std::string& prefix, const std::string& trimmed_n
 
 class TimeDomainSteps : public ProgramSteps {
 public:
+    // `program` names the terminal progress line; the records of a pair run on `threads`
+    // threads.
+    TimeDomainSteps(std::string program, int32_t threads)
+        : program_(std::move(program)), threads_(threads) {}
+
     // Step 11: the response-spectrum column file and the peak-motion dialogue (when
     // response spectra are wanted), then the save question, the simulation to save and the
     // time-series file name.
@@ -39,10 +46,10 @@ public:
     void write_pair_results(ParameterSet& p, FrameState& st) override;
 
 protected:
-    // Simulates the pair's records into the results below (gm_td or fs_td), handing back
-    // simulation isim_save in the three save arrays.
+    // Simulates the pair's records into the results below (gm_td or fs_td) as `run` says,
+    // handing back simulation isim_save in the three save arrays.
     virtual void simulate(ParameterSet& p, FrameState& st, float* acc_save, float* vel_save,
-                          float* dis_save) = 0;
+                          float* dis_save, const RecordRun& run) = 0;
     // The first result line of a pair: npw2, dt, te and the total duration.
     virtual void write_record_layout(ParameterSet& p, FrameState& st);
 
@@ -67,6 +74,9 @@ protected:
     float arias = 0.0f, sd_arias = 0.0f;
 
 private:
+    std::string program_;
+    int32_t threads_ = 1;
+
     void ask_simulation_to_save(ParameterSet& p, FrameState& st);
 
     std::string f_rs = std::string(80, ' ');  // response-spectrum column file, trimmed

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace korva {
@@ -139,6 +141,61 @@ TEST(Rdcalcdp, MatchesFineRungeKuttaOnAnIrregularRecord) {
         const double ref = rk4_peak(acc, w, c.zeta, dt);
         EXPECT_NEAR(rd, ref, kRelTolRk4 * ref) << "T = " << c.period << " zeta = " << c.zeta;
     }
+}
+
+// The oscillators stepped together in lanes give the bits of the one-oscillator loop, for
+// any number of oscillators (a partial block of lanes included), mixed dampings and
+// records of noise, a step load and an impulse.
+TEST(RdcalcdpLanes, BitForBitTheOneOscillatorPeak) {
+    const int32_t npts = 3000;
+    std::vector<std::vector<float>> records;
+    std::vector<float> noise(npts);
+    uint32_t state = 12345u;
+    for (float& a : noise) {
+        state = state * 1664525u + 1013904223u;
+        a = (static_cast<float>(state >> 8) / 16777216.0f - 0.5f) * 800.0f;
+    }
+    records.push_back(noise);
+    records.emplace_back(npts, 981.0f);
+    std::vector<float> impulse(npts, 0.0f);
+    impulse[10] = 1.0e4f;
+    records.push_back(impulse);
+
+    const float twopi = 8.0f * std::atan(1.0f);
+    const float dampings[] = {0.0f, 0.02f, 0.05f, 0.2f, 0.7f};
+    for (const int32_t n : {1, 7, 8, 9, 17, 91}) {
+        std::vector<float> omega(n), zeta(n);
+        for (int32_t j = 0; j < n; ++j) {
+            const float period = 0.04f * std::pow(375.0f, static_cast<float>(j) / 91.0f);
+            omega[j] = twopi / period;
+            zeta[j] = dampings[j % 5];
+        }
+        for (const float dt : {0.005f, 0.02f}) {
+            for (std::size_t r = 0; r < records.size(); ++r) {
+                std::vector<float> rd(n, -1.0f);
+                rdcalcdp_lanes(records[r].data(), npts, omega.data(), zeta.data(), n, dt,
+                               rd.data());
+                for (int32_t j = 0; j < n; ++j) {
+                    float one = 0.0f;
+                    rdcalcdp(records[r].data(), npts, omega[j], zeta[j], dt, one);
+                    EXPECT_EQ(std::bit_cast<uint32_t>(rd[j]), std::bit_cast<uint32_t>(one))
+                        << "n " << n << " oscillator " << j << " record " << r << " dt " << dt;
+                }
+            }
+        }
+    }
+}
+
+TEST(RdcalcdpLanes, ShortRecordsAndNoOscillators) {
+    const float acc[] = {100.0f, -50.0f};
+    const float omega[] = {10.0f, 20.0f};
+    const float zeta[] = {0.05f, 0.05f};
+    float rd[2] = {-1.0f, -1.0f};
+    rdcalcdp_lanes(acc, 1, omega, zeta, 2, 0.01f, rd);
+    EXPECT_EQ(rd[0], 0.0f);
+    EXPECT_EQ(rd[1], 0.0f);
+    rdcalcdp_lanes(acc, 2, omega, zeta, 0, 0.01f, rd);  // nothing written
+    EXPECT_EQ(rd[0], 0.0f);
 }
 
 }  // namespace
