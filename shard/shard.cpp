@@ -246,6 +246,8 @@ Run::Run(std::string program, const textio::CommandLine& cl) : program_(std::mov
                 }
             }
             for (const auto& [name, sum] : m.files) merged_files_[name] = (fs::path(dir) / name).string();
+            if (earliest_start_.empty() || m.start < earliest_start_) earliest_start_ = m.start;
+            if (m.stop > latest_stop_) latest_stop_ = m.stop;
             if (colon == std::string::npos) break;
             from = colon + 1;
         }
@@ -373,6 +375,32 @@ void Run::copy_record_file(const std::string& name) const {
     fs::copy_file(it->second, to, fs::copy_options::overwrite_existing, ec);
     if (ec) throw textio::Fatal(to.string() + ": cannot be copied from " + it->second + " (" +
                                 ec.message() + ")");
+}
+
+namespace {
+
+// The fields of "YYYY-MM-DD hh:mm:ss.hh" written over the first characters of a clock text.
+void overwrite(std::string& text, const std::string& value) {
+    for (std::size_t i = 0; i < value.size() && i < text.size(); ++i) text[i] = value[i];
+}
+
+bool clock_text(const std::string& t) { return t.size() == 22 && t[4] == '-' && t[10] == ' '; }
+
+}  // namespace
+
+void Run::run_start(std::string& date, std::string& time) const {
+    if (mode_ != Mode::merge || !clock_text(earliest_start_)) return;
+    const std::string& t = earliest_start_;
+    overwrite(date, t.substr(5, 2) + "/" + t.substr(8, 2) + "/" + t.substr(2, 2));
+    overwrite(time, t.substr(11));
+}
+
+void Run::run_start_time(std::string& time) const {
+    if (mode_ == Mode::merge && clock_text(earliest_start_)) overwrite(time, earliest_start_.substr(11));
+}
+
+void Run::run_stop_time(std::string& time) const {
+    if (mode_ == Mode::merge && clock_text(latest_stop_)) overwrite(time, latest_stop_.substr(11));
 }
 
 void Run::finish() {

@@ -127,6 +127,13 @@ public:
     // In a merge: copies a record file from its shard to the merge folder under `name`.
     void copy_record_file(const std::string& name) const;
 
+    // In a merge, the clock texts of the run become the shards': the date (get_date's
+    // mm/dd/yy) and time of day (get_time's hh:mm:ss.hh) of the earliest shard start, and
+    // the time of day of the latest shard stop. Nothing otherwise.
+    void run_start(std::string& date, std::string& time) const;
+    void run_start_time(std::string& time) const;
+    void run_stop_time(std::string& time) const;
+
     // A shard: writes the part files and then the manifest. Nothing otherwise.
     void finish();
 
@@ -146,6 +153,8 @@ private:
     std::vector<std::string> files_;
     std::map<int64_t, std::vector<float>> merged_;
     std::map<std::string, std::string> merged_files_;  // name -> path in a shard folder
+    std::string earliest_start_;  // of the merged shards, YYYY-MM-DD hh:mm:ss.hh
+    std::string latest_stop_;
     std::string start_;
 };
 

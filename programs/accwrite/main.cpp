@@ -93,6 +93,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     run.time = std::string(11, ' ');
     get_date(run.date, 10);
     get_time(run.time, 11);
+    shards.run_start(run.date, run.time);
     textio::write(summary, "2A", " Date: ", run.date);
     textio::write(summary, "2A", " Time: ", run.time);
 
@@ -132,6 +133,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     std::string t_start(11, ' ');
     get_time(t_start, 11);
+    shards.run_start_time(t_start);
     int32_t nstart = 0;
     int32_t nstop = 0;
     int32_t npw2 = 0;
@@ -189,6 +191,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     std::string t_stop(11, ' ');
     get_time(t_stop, 11);
+    shards.run_stop_time(t_stop);
     float elapsed = 0.0f;
     time_diff(t_start, t_stop, elapsed);
     textio::write(summary, "A", "");

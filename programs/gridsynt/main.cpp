@@ -309,6 +309,7 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::string time(11, ' ');
     get_date(date, 10);
     get_time(time, 11);
+    run.run_start(date, time);
     textio::write(summary, "A", " *** Results computed using GRIDSYNT ***");
     textio::write(summary, "2A", " Date: ", date);
     textio::write(summary, "2A", " Time: ", time);
@@ -318,6 +319,7 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     std::string t_start(11, ' ');
     get_time(t_start, 11);
+    run.run_start_time(t_start);
     textio::write(summary, "2A", " Time Start: ", t_start);
 
     // A control file that ends with the heading of the cases, or before it, has no cases.
@@ -408,6 +410,7 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     if (bad_line) std::rethrow_exception(bad_line);
 
     get_time(t_stop, 11);
+    run.run_stop_time(t_stop);
     write_stop_line(p, summary, t_stop);
     textio::write(summary, "A", "");
     write_elapsed_line(summary, t_start, t_stop);

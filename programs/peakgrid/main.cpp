@@ -298,6 +298,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::string time(11, ' ');
     get_date(date, 10);
     get_time(time, 11);
+    run.run_start(date, time);
     textio::write(summary, "A", " *** Results computed using PEAKGRID ***");
     textio::write(summary, "2A", " Date: ", date);
     textio::write(summary, "2A", " Time: ", time);

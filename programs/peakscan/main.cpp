@@ -114,6 +114,7 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::string time(11, ' ');
     get_date(date, 10);
     get_time(time, 11);
+    run.run_start(date, time);
     textio::write(summary, "A", " *** Results computed using PEAKSCAN ***");
     textio::write(summary, "2A", " Date: ", date);
     textio::write(summary, "2A", " Time: ", time);
