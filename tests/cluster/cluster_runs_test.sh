@@ -29,7 +29,7 @@ fail() {
 masked() {
     sed -E -e 's#[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}#hh:mm:ss.hh#g' \
         -e 's#[0-9]{2}/[0-9]{2}/[0-9]{2}#mm/dd/yy#g' \
-        -e 's#(Elapsed time \(sec\): *).*#\1(elapsed)#' "$1"
+        -e 's#(Elapsed time \(sec\):).*#\1 (elapsed)#' "$1"
 }
 
 # The outputs of a run folder: its files but the inputs, shard folders and runner logs.

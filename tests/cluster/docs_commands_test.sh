@@ -27,7 +27,7 @@ fail() {
 masked() {
     sed -E -e 's#[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}#hh:mm:ss.hh#g' \
         -e 's#[0-9]{2}/[0-9]{2}/[0-9]{2}#mm/dd/yy#g' \
-        -e 's#(Elapsed time \(sec\): *).*#\1(elapsed)#' "$1"
+        -e 's#(Elapsed time \(sec\):).*#\1 (elapsed)#' "$1"
 }
 
 # the whole run of the example, the reference
