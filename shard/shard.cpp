@@ -140,8 +140,9 @@ Manifest read_manifest(const std::string& dir) {
     const fs::path path = fs::path(dir) / kManifestName;
     std::ifstream in(path);
     if (!in)
-        throw textio::Fatal(dir + ": no manifest (the shard did not finish, or this is not a "
-                                  "shard folder)");
+        throw textio::Fatal(dir +
+                            ": no manifest (the shard did not finish, or this is not a "
+                            "shard folder)");
     const std::string where = path.string();
     Manifest m;
     std::string line;
@@ -189,8 +190,9 @@ Manifest read_manifest(const std::string& dir) {
 std::string local_time_now() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
-                        .count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm tm{};
     localtime_r(&t, &tm);
     char text[64];
@@ -215,8 +217,7 @@ float float_from_bits(const std::string& hex) {
 
 Run::Run(std::string program, const textio::CommandLine& cl) : program_(std::move(program)) {
     if (cl.has("merge-from")) {
-        if (cl.has("shard"))
-            throw textio::Fatal("--shard and --merge-from exclude each other");
+        if (cl.has("shard")) throw textio::Fatal("--shard and --merge-from exclude each other");
         mode_ = Mode::merge;
         merge_to_ = cl.value("merge-to", ".");
         std::string dirs = cl.value("merge-from");
@@ -245,7 +246,8 @@ Run::Run(std::string program, const textio::CommandLine& cl) : program_(std::mov
                     merged_[i] = std::move(v);
                 }
             }
-            for (const auto& [name, sum] : m.files) merged_files_[name] = (fs::path(dir) / name).string();
+            for (const auto& [name, sum] : m.files)
+                merged_files_[name] = (fs::path(dir) / name).string();
             if (earliest_start_.empty() || m.start < earliest_start_) earliest_start_ = m.start;
             if (m.stop > latest_stop_) latest_stop_ = m.stop;
             if (colon == std::string::npos) break;
@@ -373,8 +375,9 @@ void Run::copy_record_file(const std::string& name) const {
     const fs::path to = fs::path(merge_to_) / name;
     std::error_code ec;
     fs::copy_file(it->second, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw textio::Fatal(to.string() + ": cannot be copied from " + it->second + " (" +
-                                ec.message() + ")");
+    if (ec)
+        throw textio::Fatal(to.string() + ": cannot be copied from " + it->second + " (" +
+                            ec.message() + ")");
 }
 
 namespace {
@@ -396,7 +399,8 @@ void Run::run_start(std::string& date, std::string& time) const {
 }
 
 void Run::run_start_time(std::string& time) const {
-    if (mode_ == Mode::merge && clock_text(earliest_start_)) overwrite(time, earliest_start_.substr(11));
+    if (mode_ == Mode::merge && clock_text(earliest_start_))
+        overwrite(time, earliest_start_.substr(11));
 }
 
 void Run::run_stop_time(std::string& time) const {
@@ -425,7 +429,8 @@ void Run::finish() {
     write_text_file(tmp, m, "manifest");
     std::error_code ec;
     fs::rename(tmp, fs::path(dir_) / kManifestName, ec);
-    if (ec) throw textio::Fatal(dir_ + ": the manifest cannot be put in place (" + ec.message() + ")");
+    if (ec)
+        throw textio::Fatal(dir_ + ": the manifest cannot be put in place (" + ec.message() + ")");
 }
 
 }  // namespace shard

@@ -70,11 +70,11 @@ struct Manifest {
     std::vector<std::pair<std::string, std::string>> inputs;  // name, checksum
     int32_t k = 0;
     int32_t n = 0;
-    int64_t owned = 0;    // items of this shard
-    int64_t n_items = 0;  // items of the run
+    int64_t owned = 0;                                       // items of this shard
+    int64_t n_items = 0;                                     // items of the run
     std::vector<std::pair<std::string, std::string>> parts;  // part file, checksum
     std::vector<std::pair<std::string, std::string>> files;  // record file, checksum
-    std::string start;  // local time, YYYY-MM-DD hh:mm:ss.hh
+    std::string start;                                       // local time, YYYY-MM-DD hh:mm:ss.hh
     std::string stop;
 
     // The fields that every shard of one run shares.
@@ -141,8 +141,8 @@ private:
     std::string program_;
     Mode mode_ = Mode::whole;
     ShardNumber number_;
-    std::string dir_;        // the shard folder
-    std::string merge_to_;   // the merge folder
+    std::string dir_;       // the shard folder
+    std::string merge_to_;  // the merge folder
     std::string control_;
     std::vector<std::pair<std::string, std::string>> inputs_;
     int64_t n_items_ = 0;

@@ -1,10 +1,9 @@
 // korva-merge: the files of a whole batch run from the folders of its shards. The shard
 // manifests are checked against each other and against the inputs, then the run's
 // program writes the files with every value taken from the shards' parts.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <filesystem>
 #include <iostream>
@@ -74,14 +73,16 @@ void check_shards(const std::vector<std::string>& dirs, const std::vector<Shard>
         for (const auto& [part, sum] : m.parts) {
             const std::string path = (fs::path(shards[s].dir) / part).string();
             if (!fs::exists(path) || shard::sha256_file(path) != sum)
-                throw textio::Fatal(path + ": the part file is missing or not the one the shard "
-                                           "wrote (checksum differs)");
+                throw textio::Fatal(path +
+                                    ": the part file is missing or not the one the shard "
+                                    "wrote (checksum differs)");
         }
         for (const auto& [name, sum] : m.files) {
             const std::string path = (fs::path(shards[s].dir) / name).string();
             if (!fs::exists(path) || shard::sha256_file(path) != sum)
-                throw textio::Fatal(path + ": the record file is missing or not the one the "
-                                           "shard wrote (checksum differs)");
+                throw textio::Fatal(path +
+                                    ": the record file is missing or not the one the "
+                                    "shard wrote (checksum differs)");
         }
     }
     for (int32_t k = 1; k <= first.n; ++k) {
@@ -92,8 +93,8 @@ void check_shards(const std::vector<std::string>& dirs, const std::vector<Shard>
                                 " not given, or it did not finish)");
     }
     for (const auto& [name, sum] : first.inputs) {
-        const fs::path path = fs::path(name).is_absolute() ? fs::path(name)
-                                                            : fs::path(first.folder) / name;
+        const fs::path path =
+            fs::path(name).is_absolute() ? fs::path(name) : fs::path(first.folder) / name;
         if (!fs::exists(path) || shard::sha256_file(path.string()) != sum)
             throw textio::Fatal(path.string() + ": the input has changed since the shards ran");
     }
@@ -153,9 +154,8 @@ void merge(const std::vector<std::string>& dirs, const std::string& out_dir) {
     for (const Shard* s : by_k) from += (from.empty() ? "" : ":") + s->dir;
     if (!run_merge(exe, first, from, to))
         throw textio::Fatal(first.program + " could not write the merged files into " + to);
-    std::cout << "korva-merge: " << first.n << " shards of the " << first.program
-              << " run of " << first.folder << "/" << first.control << " merged into " << to
-              << '\n';
+    std::cout << "korva-merge: " << first.n << " shards of the " << first.program << " run of "
+              << first.folder << "/" << first.control << " merged into " << to << '\n';
 }
 
 }  // namespace

@@ -388,8 +388,8 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 int main(int argc, char** argv) {
     const textio::ProgramInfo info{
         "peakgrid", kHelpText, true,
-        shard::with_shard_options({{"rv-moments", "MODE",
-                                    "spectral moments: adaptive (default) or grid"}})};
+        shard::with_shard_options(
+            {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         korva::RvMoments mode = korva::RvMoments::adaptive;
         try {
