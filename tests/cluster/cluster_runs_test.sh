@@ -214,6 +214,19 @@ faults)
     same_run whole first "the first merge"
     same_run first second "the second merge, shards in another order"
 
+    # command lines that are refused: a shard number outside 1..N, slurm/N outside an
+    # array, korva-merge without folders or with an unknown option
+    for bad in 4/3 0/3 3 slurm/3; do
+        env -u SLURM_ARRAY_TASK_ID "$KORVA_BIN/peakgrid" grid.ctl --shard "$bad" --quiet >/dev/null 2>err.txt &&
+            fail "--shard $bad ended with status 0"
+        grep -qF -- "--shard $bad" err.txt || fail "--shard $bad: the diagnostic does not name it: $(cat err.txt)"
+    done
+    "$KORVA_BIN/korva-merge" >/dev/null 2>&1
+    [ $? = 2 ] || fail "korva-merge without shard folders: status is not 2"
+    "$KORVA_BIN/korva-merge" --frobnicate shard-1-of-3 >/dev/null 2>&1
+    [ $? = 2 ] || fail "korva-merge with an unknown option: status is not 2"
+    "$KORVA_BIN/korva-merge" --version | grep -q '^korva-merge (KORVA) ' || fail "korva-merge --version"
+
     # a sweep with a broken branch: its merge names its missing shard, the others merge
     mkdir -p sweep && cd sweep
     cp "$fixtures"/grid.ctl . && cp ../wna.params good.params && printf 'not a parameter file\n' >bad.params
