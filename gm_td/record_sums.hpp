@@ -11,9 +11,9 @@
 // standard deviations sqrt((sum of squares/N - mean^2) * N/(N-1)).
 //
 // The records of a pair are simulated on several threads (simulate_records): the progress
-// line and the noise of every record in record order, the shaping and the measurements in
-// parallel, each thread with its own work arrays, and the sums formed in record order, so
-// that the results are the same bits for any number of threads.
+// line and the share of the random stream of every record in record order, the shaping and the
+// measurements in parallel, each thread with its own work arrays, and the sums formed in record
+// order, so that the results are the same bits for any number of threads.
 //
 // Shared by the two time-domain engines (gm_td, fs_td) so that both measure and average
 // a record in exactly the same way. Header-only: fs_td includes it without linking gm_td.
@@ -109,48 +109,60 @@ struct RecordValues {
     std::vector<float> psv;  // per period, with response spectra
 };
 
+// A record's share of the random stream: the state of the stream before the record.
+struct StreamState {
+    int32_t iseed = 0;
+    RandomState random;
+};
+
+// Takes the record's share of p's random stream in record order: on one thread nothing
+// (the record is drawn from the stream itself, in order); on several the state before the
+// record, with the stream moved past it.
+inline StreamState take_share(ParameterSet& p, const RecordSynthesis& synthesis, int32_t threads) {
+    StreamState s;
+    if (threads > 1) {
+        s.iseed = p.tdsim_params.iseed;
+        s.random = p.state.random;
+        synthesis.skip_noise(p.tdsim_params.iseed, p.state.random);
+    }
+    return s;
+}
+
+// The record's noise into `noise`, from its share (several threads) or from p's stream.
+inline void draw_share(ParameterSet& p, const RecordSynthesis& synthesis, int32_t threads,
+                       StreamState& share, float* noise) {
+    if (threads > 1) {
+        synthesis.draw_noise(share.iseed, share.random, noise);
+    } else {
+        synthesis.draw_noise(p.tdsim_params.iseed, p.state.random, noise);
+    }
+}
+
 // Simulates records 1..nsims of the pair laid out by `synthesis` on run.threads threads.
-// In record order: the progress line of the record (unless the progress says not to) and
-// its share of p's random stream (on one thread its noise is drawn there; on several the
-// state before the record is kept and the stream skipped past it). In parallel: the noise
-// drawn from the kept state, the shaping and measure(isim, worker, work) -> R, on the
-// worker's own work arrays (worker in 0..threads-1), with the record in work.acc. In
-// record order again, on the calling thread: emit(isim, R&) and the progress count.
+// In record order, on the calling thread: the progress line of the record (unless the
+// progress says not to) and its share of p's random stream. In parallel: the noise drawn
+// from that share, the shaping and measure(isim, worker, work) -> R, on the worker's own
+// work arrays (worker in 0..threads-1), with the record in work.acc. In record order again,
+// on the calling thread: emit(isim, R&) and the progress count.
 template <class Measure, class Emit>
 void simulate_records(ParameterSet& p, const RecordSynthesis& synthesis, int32_t nsims,
                       int32_t nper, std::ostream& out, const RecordRun& run, Measure&& measure,
                       Emit&& emit) {
     const int32_t threads = std::clamp(run.threads, int32_t{1}, std::max(nsims, int32_t{1}));
-    struct Worker {
-        explicit Worker(int32_t npw2) : work(npw2) {}
-        RecordWork work;
-        int32_t iseed = 0;  // the stream before the worker's record
-        RandomState random;
-    };
-    std::vector<std::unique_ptr<Worker>> workers(static_cast<std::size_t>(threads));
+    std::vector<std::unique_ptr<RecordWork>> work(static_cast<std::size_t>(threads));
     const bool lines = run.progress == nullptr || run.progress->item_lines();
-    auto& td = p.tdsim_params;
     recipes::ordered_parallel_staged(
         nsims, threads,
-        [&](int32_t i, int32_t w) {
+        [&](int32_t i) {
             if (lines) write_progress_line(out, i + 1, nsims, nper);
-            auto& mine = workers[static_cast<std::size_t>(w)];
-            if (!mine) mine = std::make_unique<Worker>(synthesis.npw2());
-            if (threads == 1) {
-                synthesis.draw_noise(td.iseed, p.state.random, mine->work.noise.data());
-            } else {
-                mine->iseed = td.iseed;
-                mine->random = p.state.random;
-                synthesis.skip_noise(td.iseed, p.state.random);
-            }
+            return take_share(p, synthesis, threads);
         },
-        [&](int32_t i, int32_t w) {
-            Worker& mine = *workers[static_cast<std::size_t>(w)];
-            if (threads > 1) {
-                synthesis.draw_noise(mine.iseed, mine.random, mine.work.noise.data());
-            }
-            synthesis.shape(mine.work.noise.data(), mine.work.acc.data());
-            return measure(i + 1, w, mine.work);
+        [&](int32_t i, int32_t w, StreamState& share) {
+            auto& mine = work[static_cast<std::size_t>(w)];
+            if (!mine) mine = std::make_unique<RecordWork>(synthesis.npw2());
+            draw_share(p, synthesis, threads, share, mine->noise.data());
+            synthesis.shape(mine->noise.data(), mine->acc.data());
+            return measure(i + 1, w, *mine);
         },
         [&](int32_t i, auto& r) {
             emit(i + 1, r);

@@ -1,11 +1,13 @@
 // Ordered parallel work whose items begin with a serial stage.
 //
 // ordered_parallel_staged(n, threads, stage, compute, emit) is ordered_parallel (see
-// parallel.hpp) with one more step: before compute(i, worker), the same worker calls
-// stage(i, worker), and the stages run one at a time in index order (stage(i) begins only
-// after stage(i-1) has returned). A stage is the place for work that must follow the
-// serial order, such as drawing an item's share of one random stream; what it leaves in
-// the worker's state is then used by compute(i, worker) in parallel with other items.
+// parallel.hpp) with one more step: stage(i) -> S runs on the calling thread, in index
+// order, before compute(i, worker, S&) -> R runs on one of up to `threads` threads (worker
+// in 0..threads-1), and emit(i, R&) runs on the calling thread in index order. A stage is
+// the place for work that must follow the serial order, such as taking an item's share of
+// one random stream; what it returns is handed to the item's compute. The calling thread
+// stays a bounded number of stages ahead of the emission, so that the workers always find
+// staged items waiting and no item waits for another thread to hand it its turn.
 //
 // Failures: an exception from stage(i) or compute(i) counts as the failure of index i
 // (every index below i is still emitted, none above it, and the exception is rethrown once
@@ -14,7 +16,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -28,76 +29,60 @@ namespace recipes {
 template <class Stage, class Compute, class Emit>
 void ordered_parallel_staged(int32_t n, int32_t threads, Stage&& stage, Compute&& compute,
                              Emit&& emit) {
-    using Result = decltype(compute(int32_t{0}, int32_t{0}));
+    using Staged = decltype(stage(int32_t{0}));
+    using Result = decltype(compute(int32_t{0}, int32_t{0}, std::declval<Staged&>()));
     if (n <= 0) return;
     threads = std::clamp(threads, int32_t{1}, n);
     if (threads == 1) {
         for (int32_t i = 0; i < n; ++i) {
-            stage(i, 0);
-            Result r = compute(i, 0);
+            Staged s = stage(i);
+            Result r = compute(i, 0, s);
             emit(i, r);
         }
         return;
     }
 
     struct Slot {
+        std::optional<Staged> staged;
         std::optional<Result> result;
         std::exception_ptr error;
         bool done = false;
     };
     std::vector<Slot> slots(static_cast<std::size_t>(n));
     std::mutex m;
-    std::condition_variable ready;
-    std::condition_variable room;
-    std::atomic<int32_t> next{0};
-    std::atomic<bool> stop{false};
-    // Results waiting for emission stay bounded: no index starts more than `window` ahead
-    // of the next one to emit.
+    std::condition_variable work_ready;    // a staged item waits for a worker, or stop
+    std::condition_variable result_ready;  // a computed item waits for the emission
+    int32_t staged = 0;                    // items 0 .. staged-1 have been staged
+    int32_t next = 0;                      // the next staged item a worker takes
+    bool stop = false;
+    // Items staged but not yet emitted stay bounded.
     const int32_t window = 4 * threads;
-    int32_t emitted = 0;
-    // Stages 0 .. staged-1 have run. The next stage is usually due within microseconds, far
-    // sooner than a sleeping thread wakes, so its worker waits for it by yielding rather
-    // than sleeping.
-    std::atomic<int32_t> staged{0};
 
     auto worker = [&](int32_t w) {
         for (;;) {
-            if (stop.load()) return;
-            const int32_t i = next.fetch_add(1);
-            if (i >= n) return;
+            int32_t i = 0;
             {
                 std::unique_lock<std::mutex> lock(m);
-                room.wait(lock, [&] { return stop.load() || i < emitted + window; });
-                if (stop.load()) return;
+                work_ready.wait(lock, [&] { return stop || next < staged || next >= n; });
+                if (stop || next >= n) return;
+                i = next++;
             }
-            // Indices are handed out in increasing order, so the holder of staged is always
-            // running towards its stage.
-            while (staged.load(std::memory_order_acquire) != i) {
-                if (stop.load()) return;
-                std::this_thread::yield();
-            }
-            Slot local;
+            Slot& s = slots[static_cast<std::size_t>(i)];
+            std::optional<Result> result;
+            std::exception_ptr error;
             try {
-                stage(i, w);
+                result.emplace(compute(i, w, *s.staged));
             } catch (...) {
-                local.error = std::current_exception();
-            }
-            staged.store(i + 1, std::memory_order_release);
-            if (!local.error) {
-                try {
-                    local.result.emplace(compute(i, w));
-                } catch (...) {
-                    local.error = std::current_exception();
-                }
+                error = std::current_exception();
             }
             {
                 std::lock_guard<std::mutex> lock(m);
-                Slot& s = slots[static_cast<std::size_t>(i)];
-                s.result = std::move(local.result);
-                s.error = local.error;
+                s.staged.reset();
+                s.result = std::move(result);
+                s.error = error;
                 s.done = true;
             }
-            ready.notify_all();
+            result_ready.notify_one();
         }
     };
 
@@ -106,11 +91,30 @@ void ordered_parallel_staged(int32_t n, int32_t threads, Stage&& stage, Compute&
     for (int32_t w = 0; w < threads; ++w) pool.emplace_back(worker, w);
 
     std::exception_ptr failure;
+    int32_t stage_failed_at = n;  // the first item whose stage threw
     for (int32_t i = 0; i < n && !failure; ++i) {
+        // stage ahead as far as the window allows
+        while (staged < std::min(n, i + window) && staged < stage_failed_at) {
+            const int32_t j = staged;
+            Slot& s = slots[static_cast<std::size_t>(j)];
+            try {
+                s.staged.emplace(stage(j));
+            } catch (...) {
+                s.error = std::current_exception();
+                s.done = true;
+                stage_failed_at = j;
+                break;
+            }
+            {
+                std::lock_guard<std::mutex> lock(m);
+                staged = j + 1;
+            }
+            work_ready.notify_one();
+        }
         Slot* s = nullptr;
         {
             std::unique_lock<std::mutex> lock(m);
-            ready.wait(lock, [&] { return slots[static_cast<std::size_t>(i)].done; });
+            result_ready.wait(lock, [&] { return slots[static_cast<std::size_t>(i)].done; });
             s = &slots[static_cast<std::size_t>(i)];
         }
         if (s->error) {
@@ -123,17 +127,12 @@ void ordered_parallel_staged(int32_t n, int32_t threads, Stage&& stage, Compute&
             failure = std::current_exception();
         }
         s->result.reset();
-        {
-            std::lock_guard<std::mutex> lock(m);
-            emitted = i + 1;
-        }
-        room.notify_all();
     }
     {
         std::lock_guard<std::mutex> lock(m);
-        stop.store(true);
+        stop = true;
     }
-    room.notify_all();
+    work_ready.notify_all();
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
 }

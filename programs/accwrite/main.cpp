@@ -3,6 +3,7 @@
 // and how many records to simulate and to save. All nsims_total records are simulated in
 // sequence from one random stream, seeded once, so record s is the same whatever is saved;
 // records nsims_start onward, at most nsims of them, go to SMC files stem001.smc, ...
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "gm_td/record_sums.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/accwrite/smc_record.hpp"
+#include "recipes/parallel.hpp"
+#include "recipes/parallel_staged.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "shard/shard.hpp"
@@ -26,6 +29,7 @@
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
+#include "textio/progress.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -63,6 +67,7 @@ std::string read_name(textio::FreeReader& ctl, std::size_t width = kLine) {
 }
 
 void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
+    const int32_t threads = recipes::thread_count(cl.threads);
     set_pi(p);
     banner(con.out());
     shard::Run shards("accwrite", cl);
@@ -140,54 +145,76 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     float te = 0.0f;  // set by the exponential window only
     get_npts(p, nstart, nstop, npw2, te);
     textio::write(summary, "A,1X,I6,1X,F8.2", " npw2, te = ", npw2, te);
-    std::vector<float> acc(static_cast<std::size_t>(npw2));
 
     restart_random_stream(p);
     textio::write(con.out(), "A", "");
 
-    // The saved records are the items of a shard. A shard draws the stream from its start
-    // and passes over the records of the shards before it; a merge copies the shards' files.
-    int64_t nsave = 0;
-    for (int32_t isim = 1; isim <= nsims_total; ++isim)
-        if (isim >= nsims_start && nsave < p.tdsim_params.nsims) ++nsave;
-    shards.set_items(nsave);
-
-    std::unique_ptr<RecordSynthesis> passing;  // the layout of the records passed over
+    // Every simulation takes its share of the stream, saved or not, so the record of
+    // simulation s is the same whatever nsims_start and nsims are; only the records that
+    // are saved are shaped. The stream is drawn in order, the records are shaped on
+    // several threads and written, with their progress lines, in order.
+    const RecordSynthesis synthesis(p, nstart, nstop, npw2, te);
+    const int32_t first_saved = std::max(nsims_start, int32_t{1});
+    const int32_t nsave = p.tdsim_params.nsims;
+    auto saved = [&](int32_t isim) { return isim >= first_saved && isim - first_saved < nsave; };
+    // The saved records are the items of a shard: a shard draws the stream up to its last
+    // record, passing over the records before its own, and a merge copies the shards' files.
+    const int64_t nsaved =
+        std::max(int64_t{0}, std::min<int64_t>(nsave, int64_t{nsims_total} - first_saved + 1));
+    shards.set_items(nsaved);
+    auto own = [&](int32_t isim) { return saved(isim) && shards.computes(isim - first_saved); };
+    int32_t nsims_drawn = nsims_total;
+    if (shards.mode() == shard::Mode::shard)
+        nsims_drawn = shards.owned_end() > 0
+                          ? first_saved - 1 + static_cast<int32_t>(shards.owned_end())
+                          : 0;
+    if (shards.merging()) nsims_drawn = 0;
+    textio::Progress progress(cl, "accwrite");
+    progress.begin(std::max(nsims_total, int32_t{0}), "records");
+    std::vector<std::vector<float>> noise(static_cast<std::size_t>(threads));
     int32_t nfiles = 0;
-    for (int32_t isim = 1; isim <= nsims_total; ++isim) {
-        const bool saved = isim >= nsims_start && nfiles < p.tdsim_params.nsims;
-        if (shards.mode() != shard::Mode::whole) {
-            if (nfiles >= shards.owned_end()) break;  // nothing of this shard's is left
-            if (saved && shards.merging()) {
-                ++nfiles;
-                shards.copy_record_file(smc_file_name(stem, nfiles));
-                continue;
+    recipes::ordered_parallel_staged(
+        nsims_drawn, threads,
+        [&](int32_t i) {
+            StreamState share;
+            if (own(i + 1)) {
+                share = take_share(p, synthesis, threads);
+            } else {
+                synthesis.skip_noise(p.tdsim_params.iseed, p.state.random);
             }
-            if (!saved || !shards.owns(nfiles)) {
-                if (!shards.merging()) {
-                    if (!passing)
-                        passing = std::make_unique<RecordSynthesis>(p, nstart, nstop, npw2, te);
-                    passing->skip_noise(p.tdsim_params.iseed, p.state.random);
-                }
-                if (saved) ++nfiles;
-                continue;
+            return share;
+        },
+        [&](int32_t i, int32_t w, StreamState& share) {
+            std::vector<float> acc;
+            if (!own(i + 1)) return acc;
+            auto& mine = noise[static_cast<std::size_t>(w)];
+            mine.resize(static_cast<std::size_t>(npw2));
+            draw_share(p, synthesis, threads, share, mine.data());
+            acc.resize(static_cast<std::size_t>(npw2));
+            synthesis.shape(mine.data(), acc.data());
+            return acc;
+        },
+        [&](int32_t i, std::vector<float>& acc) {
+            // the progress line of each record before the name of its file
+            if (progress.item_lines()) {
+                textio::write(con.out(), "3(A,I3),A", "+ Patience! Computing accelerogram # ",
+                              i + 1, " of ", nsims_total);
+                con.out().flush();
             }
-        }
-        textio::write(con.out(), "3(A,I3),A", "+ Patience! Computing accelerogram # ", isim, " of ",
-                      nsims_total);
-        con.out().flush();
-        acc_ts(p, acc.data(), nstart, nstop, npw2, te);
-        if (saved) {
+            progress.advance();
+            if (!saved(i + 1)) return;
             ++nfiles;
+            if (acc.empty()) return;  // another shard's record
             // a number that no longer fits the name stops the run here: the files
             // written so far are complete and closed
             const std::string fname = smc_file_name(stem, nfiles);
             write_accelerogram(shards.record_file(fname), acc.data(), npw2, p.tdsim_params.dt,
-                               p.lowcut_filter__params.fcut, accwrite_comments(run, nfiles, isim));
-        }
+                               p.lowcut_filter__params.fcut, accwrite_comments(run, nfiles, i + 1));
+        });
+    progress.end();
+    if (shards.merging()) {
+        for (int32_t k = 1; k <= nsaved; ++k) shards.copy_record_file(smc_file_name(stem, k));
     }
-    acc.clear();
-    acc.shrink_to_fit();
 
     std::string t_stop(11, ' ');
     get_time(t_stop, 11);

@@ -188,12 +188,8 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
     };
     if (nsims < 1) lay_out(0);  // ends the run with get_npts' or gm_td's message
 
-    struct Worker {
-        std::unique_ptr<RecordWork> work;
-        int32_t iseed = 0;
-        RandomState random;
-    };
-    std::vector<Worker> workers(static_cast<std::size_t>(std::max(threads, int32_t{1})));
+    std::vector<std::unique_ptr<RecordWork>> workers(
+        static_cast<std::size_t>(std::max(threads, int32_t{1})));
     const int32_t ntasks = npairs * nsims;
     threads = std::clamp(threads, int32_t{1}, std::max(ntasks, int32_t{1}));
 
@@ -204,28 +200,19 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
 
     recipes::ordered_parallel_staged(
         ntasks, threads,
-        [&](int32_t t, int32_t w) {
+        [&](int32_t t) {
             const int32_t j = t / nsims;
             if (t % nsims == 0) lay_out(j);
-            const PairWork& pw = pair_work[static_cast<std::size_t>(j)];
-            Worker& mine = workers[static_cast<std::size_t>(w)];
-            if (!mine.work || static_cast<int32_t>(mine.work->acc.size()) != pw.npw2) {
-                mine.work = std::make_unique<RecordWork>(pw.npw2);
-            }
-            if (threads == 1) {
-                pw.synthesis->draw_noise(sim.tdsim_params.iseed, sim.state.random,
-                                         mine.work->noise.data());
-            } else {
-                mine.iseed = sim.tdsim_params.iseed;
-                mine.random = sim.state.random;
-                pw.synthesis->skip_noise(sim.tdsim_params.iseed, sim.state.random);
-            }
+            return take_share(sim, *pair_work[static_cast<std::size_t>(j)].synthesis, threads);
         },
-        [&](int32_t t, int32_t w) {
+        [&](int32_t t, int32_t w, StreamState& share) {
             const PairWork& pw = pair_work[static_cast<std::size_t>(t / nsims)];
-            Worker& mine = workers[static_cast<std::size_t>(w)];
-            RecordWork& work = *mine.work;
-            if (threads > 1) pw.synthesis->draw_noise(mine.iseed, mine.random, work.noise.data());
+            auto& mine = workers[static_cast<std::size_t>(w)];
+            if (!mine || static_cast<int32_t>(mine->acc.size()) != pw.npw2) {
+                mine = std::make_unique<RecordWork>(pw.npw2);
+            }
+            RecordWork& work = *mine;
+            draw_share(sim, *pw.synthesis, threads, share, work.noise.data());
             pw.synthesis->shape(work.noise.data(), work.acc.data());
             return pw.sums->measure(work, t % nsims + 1, 0, nullptr, nullptr, nullptr);
         },

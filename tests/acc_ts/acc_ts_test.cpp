@@ -334,5 +334,63 @@ TEST(AccTs, SameSeedRepeatsTheRecordAndTheStreamContinues) {
     EXPECT_NE(simulate(u).acc, first.acc);
 }
 
+// Skipping a record's noise leaves the stream where drawing it does: the same seed,
+// shuffle table and spare deviate (its value when one waits), for Gaussian and uniform
+// noise, odd and even noise lengths, a first record that restarts the stream, a seed of
+// magnitude below 1 (which keeps an old spare), and record after record.
+TEST(RecordSynthesis, SkippingTheNoiseLeavesTheStreamAsDrawingIt) {
+    for (const int32_t iran_type : {0, 1}) {
+        for (const int32_t first_seed : {-123, 0, -1}) {
+            for (const int32_t nstop : {1, 2, 3, 40, 41, 1000}) {
+                ParameterSet p = model();
+                p.tdsim_params.iran_type = iran_type;
+                const int32_t npw2 = 1024;
+                const RecordSynthesis synthesis(p, 1, nstop, npw2, 0.0f);
+                int32_t drawn_seed = first_seed;
+                RandomState drawn;
+                drawn.iset = 1;  // a spare left over from before
+                drawn.gset = 0.25f;
+                int32_t skipped_seed = drawn_seed;
+                RandomState skipped = drawn;
+                std::vector<float> work(npw2);
+                for (int32_t record = 0; record < 5; ++record) {
+                    synthesis.draw_noise(drawn_seed, drawn, work.data());
+                    synthesis.skip_noise(skipped_seed, skipped);
+                    const std::string where = "iran_type " + std::to_string(iran_type) + " seed " +
+                                              std::to_string(first_seed) + " nstop " +
+                                              std::to_string(nstop) + " record " +
+                                              std::to_string(record);
+                    ASSERT_EQ(skipped_seed, drawn_seed) << where;
+                    ASSERT_EQ(skipped.iv, drawn.iv) << where;
+                    ASSERT_EQ(skipped.iy, drawn.iy) << where;
+                    ASSERT_EQ(skipped.iset, drawn.iset) << where;
+                    if (drawn.iset != 0) ASSERT_EQ(skipped.gset, drawn.gset) << where;
+                }
+            }
+        }
+    }
+}
+
+// A record drawn from a copy of the stream taken before it, and shaped, is acc_ts's record.
+TEST(RecordSynthesis, DrawnAndShapedIsTheRecordOfAccTs) {
+    ParameterSet p = model();
+    int32_t nstart = 0, nstop = 0, npw2 = 0;
+    float te = 0.0f;
+    p.misc.new_mr = 1;
+    get_npts(p, nstart, nstop, npw2, te);
+    p.tdsim_params.iseed = -77;
+    ParameterSet q = p;
+    std::vector<float> expected(npw2), got(npw2), work(npw2);
+    acc_ts(p, expected.data(), nstart, nstop, npw2, te);
+    acc_ts(p, expected.data(), nstart, nstop, npw2, te);  // the second record of the stream
+    const RecordSynthesis synthesis(q, nstart, nstop, npw2, te);
+    synthesis.skip_noise(q.tdsim_params.iseed, q.state.random);
+    int32_t seed = q.tdsim_params.iseed;
+    RandomState random = q.state.random;
+    synthesis.draw_noise(seed, random, work.data());
+    synthesis.shape(work.data(), got.data());
+    for (int32_t i = 0; i < npw2; ++i) ASSERT_EQ(got[i], expected[i]) << "sample " << i;
+}
+
 }  // namespace
 }  // namespace korva

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acc_ts/acc_ts.hpp"
@@ -33,8 +35,8 @@ struct Result {
 constexpr float kUnwritten = -12345.0f;
 
 // Runs gm_td with standard output captured; the arrays start at kUnwritten.
-Result run(korva::ParameterSet& p, const fixture::Layout& l, std::vector<float> per,
-           char psvcalc, int32_t isim_save) {
+Result run(korva::ParameterSet& p, const fixture::Layout& l, std::vector<float> per, char psvcalc,
+           int32_t isim_save, int32_t threads = 1) {
     Result r;
     const auto nper = static_cast<int32_t>(per.size());
     r.psv.assign(per.size(), kUnwritten);
@@ -45,11 +47,11 @@ Result run(korva::ParameterSet& p, const fixture::Layout& l, std::vector<float> 
     std::ostringstream captured;
     std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
     try {
-        korva::gm_td(p, nper == 0 ? nullptr : per.data(), nper,
-                     nper == 0 ? nullptr : r.psv.data(), nper == 0 ? nullptr : r.sd_psv.data(),
-                     r.pga, r.sd_pga, r.pgv, r.sd_pgv, r.pgd, r.sd_pgd, r.arias, r.sd_arias,
-                     psvcalc, isim_save, r.acc.data(), r.vel.data(), r.dis.data(), l.nstart,
-                     l.nstop, l.npw2, l.te);
+        korva::gm_td(p, nper == 0 ? nullptr : per.data(), nper, nper == 0 ? nullptr : r.psv.data(),
+                     nper == 0 ? nullptr : r.sd_psv.data(), r.pga, r.sd_pga, r.pgv, r.sd_pgv, r.pgd,
+                     r.sd_pgd, r.arias, r.sd_arias, psvcalc, isim_save, r.acc.data(), r.vel.data(),
+                     r.dis.data(), l.nstart, l.nstop, l.npw2, l.te,
+                     korva::RecordRun{threads, nullptr});
     } catch (...) {
         std::cout.rdbuf(old);
         throw;
@@ -160,6 +162,41 @@ TEST(GmTd, SavedSimulation) {
             EXPECT_EQ(std::count(a->begin(), a->end(), kUnwritten), l.npw2);
         }
         EXPECT_EQ(r.pga, second.pga);
+    }
+}
+
+// The records run on any number of threads with the same bits: means, spreads, the saved
+// record and the console, for Gaussian and uniform noise and a number of periods that
+// fills no whole block of oscillator lanes.
+TEST(GmTd, AnyThreadCountGivesTheSameBits) {
+    std::vector<float> periods;
+    for (int32_t j = 0; j < 11; ++j) periods.push_back(0.05f * static_cast<float>(j + 1));
+    for (const int32_t iran_type : {0, 1}) {
+        auto p = fixture::wna_rock(5);
+        p->tdsim_params.iran_type = iran_type;
+        const auto l = fixture::start_pair(*p, 20.0f, 6.0f);
+        const Result one = run(*p, l, periods, 'Y', 4, 1);
+        for (const int32_t threads : {2, 7}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, iran_type " +
+                         std::to_string(iran_type));
+            const Result r = run(*p, l, periods, 'Y', 4, threads);
+            EXPECT_EQ(r.psv, one.psv);
+            EXPECT_EQ(r.sd_psv, one.sd_psv);
+            for (const auto& [a, b] : {std::pair{r.pga, one.pga},
+                                       {r.sd_pga, one.sd_pga},
+                                       {r.pgv, one.pgv},
+                                       {r.sd_pgv, one.sd_pgv},
+                                       {r.pgd, one.pgd},
+                                       {r.sd_pgd, one.sd_pgd},
+                                       {r.arias, one.arias},
+                                       {r.sd_arias, one.sd_arias}}) {
+                EXPECT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b));
+            }
+            EXPECT_EQ(r.acc, one.acc);
+            EXPECT_EQ(r.vel, one.vel);
+            EXPECT_EQ(r.dis, one.dis);
+            EXPECT_EQ(r.console, one.console);
+        }
     }
 }
 

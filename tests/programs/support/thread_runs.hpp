@@ -1,0 +1,93 @@
+// The same run of a program with different thread counts: every output file and the
+// console must come out byte for byte the same, apart from the lines that carry the clock
+// (dates, times, elapsed seconds).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.hpp"
+
+namespace e2e {
+
+// What a run leaves: its status, its console and every file of its directory, each without
+// the clock lines.
+struct RunSnapshot {
+    int status = -1;
+    std::string console;
+    std::map<std::string, std::string> files;
+};
+
+inline std::string without_clock_lines(const std::string& text) {
+    static const std::regex clock(R"(\d\d:\d\d:\d\d\.\d\d|\d\d/\d\d/\d\d|[Ee]lapsed time)");
+    std::istringstream in(text);
+    std::string line;
+    std::string kept;
+    while (std::getline(in, line)) {
+        if (!std::regex_search(line, clock)) kept += line + "\n";
+    }
+    return kept;
+}
+
+// Runs `program` in a fresh directory `name` that `prepare` fills, with `input` on
+// standard input and the given arguments and environment.
+inline RunSnapshot snapshot_run(const std::string& program, const std::string& name,
+                                const std::function<void(const std::filesystem::path&)>& prepare,
+                                const std::string& input, const std::vector<std::string>& args,
+                                const std::string& env) {
+    const std::filesystem::path dir = scratch_dir(name);
+    prepare(dir);
+    const RunResult r = run_program(program, dir, input, 120, args, env);
+    RunSnapshot s;
+    s.status = r.status;
+    s.console = without_clock_lines(r.out_text);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        s.files[entry.path().filename().string()] = without_clock_lines(text.str());
+    }
+    return s;
+}
+
+// The run with KORVA_THREADS = 1, 2 and 7 and with --threads 3: the same status, console
+// and files every time. Returns the single-thread run.
+inline RunSnapshot expect_same_for_any_thread_count(
+    const std::string& program, const std::string& name,
+    const std::function<void(const std::filesystem::path&)>& prepare, const std::string& input) {
+    const RunSnapshot one =
+        snapshot_run(program, name + "_t1", prepare, input, {}, "KORVA_THREADS=1");
+    const struct {
+        const char* suffix;
+        std::vector<std::string> args;
+        const char* env;
+    } runs[] = {{"_t2", {}, "KORVA_THREADS=2"},
+                {"_t7", {}, "KORVA_THREADS=7"},
+                {"_arg3", {"--threads", "3"}, "KORVA_THREADS=1"}};
+    for (const auto& run : runs) {
+        const RunSnapshot other =
+            snapshot_run(program, name + run.suffix, prepare, input, run.args, run.env);
+        EXPECT_EQ(other.status, one.status) << run.suffix;
+        EXPECT_EQ(other.console, one.console) << run.suffix;
+        EXPECT_EQ(other.files.size(), one.files.size()) << run.suffix;
+        for (const auto& [file, text] : one.files) {
+            const auto it = other.files.find(file);
+            if (it == other.files.end()) {
+                ADD_FAILURE() << file << " missing with " << run.suffix;
+                continue;
+            }
+            EXPECT_TRUE(it->second == text) << file << " differs with " << run.suffix;
+        }
+    }
+    return one;
+}
+
+}  // namespace e2e
