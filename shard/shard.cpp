@@ -255,6 +255,7 @@ Run::Run(std::string program, const textio::CommandLine& cl) : program_(std::mov
         }
         return;
     }
+    if (cl.has("merge-to")) throw textio::Fatal("--merge-to needs --merge-from");
     if (!cl.has("shard")) {
         if (cl.has("shard-dir")) throw textio::Fatal("--shard-dir needs --shard K/N");
         return;
