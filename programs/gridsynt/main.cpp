@@ -190,6 +190,12 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
 
     std::vector<std::unique_ptr<RecordWork>> workers(
         static_cast<std::size_t>(std::max(threads, int32_t{1})));
+    if (static_cast<int64_t>(npairs) * nsims > INT32_MAX) {
+        throw textio::Fatal("gridsynt: " + std::to_string(npairs) + " pairs of " +
+                            std::to_string(nsims) +
+                            " simulations are more records than one run "
+                            "can count");
+    }
     const int32_t ntasks = npairs * nsims;
     threads = std::clamp(threads, int32_t{1}, std::max(ntasks, int32_t{1}));
 

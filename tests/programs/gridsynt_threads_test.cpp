@@ -77,4 +77,22 @@ TEST(GridsyntThreads, ListedCasesGiveTheLinesOfCasesRunAlone) {
     }
 }
 
+// --quiet leaves out the progress lines of every case (and the empty line before them),
+// and nothing else.
+TEST(GridsyntThreads, QuietLeavesOutTheProgressLinesOnly) {
+    const auto loud = e2e::snapshot_run("gridsynt", "gridsynt_loud", prepare, "t.ctl\n", {}, "");
+    const auto quiet =
+        e2e::snapshot_run("gridsynt", "gridsynt_quiet", prepare, "t.ctl\n", {"--quiet"}, "");
+    ASSERT_EQ(loud.status, 0);
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.files, loud.files);
+    EXPECT_EQ(quiet.console.find("Patience"), std::string::npos);
+    // 8 cases of 4 records, each case after an empty line
+    EXPECT_EQ(
+        loud.console.size() - quiet.console.size(),
+        8 * (1 + 4 * std::string(
+                         "+ Patience! Computing accelerogram #   1 of   4 and rs at   1 periods.\n")
+                         .size()));
+}
+
 }  // namespace
