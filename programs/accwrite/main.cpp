@@ -22,6 +22,7 @@
 #include "recipes/parallel_staged.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
+#include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
@@ -91,11 +92,12 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const int32_t threads = recipes::thread_count(cl.threads);
     set_pi(p);
     banner(con.out());
+    shard::Run shards("accwrite", cl);
 
     AccwriteRun run;
     run.control_file = ask_control_file(con, cl);
     const std::string f_ctl =
-        run.control_file.substr(0, run.control_file.find_last_not_of(' ') + 1);
+        shards.control(run.control_file.substr(0, run.control_file.find_last_not_of(' ') + 1));
     auto ctl_file = std::make_unique<textio::FreeReader>(f_ctl);
     textio::FreeReader& ctl = *ctl_file;
 
@@ -107,7 +109,9 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string title = ctl.read_line_padded(kLine);
     const std::string f_summary = read_name(ctl);
     textio::refuse_input(f_summary, "summary file", inputs);
-    std::ofstream summary(f_summary, std::ios::out | std::ios::trunc);
+    std::ofstream summary = shards.mode() == shard::Mode::whole
+                                ? std::ofstream(f_summary, std::ios::out | std::ios::trunc)
+                                : shards.output(f_summary, "summary file");
     if (f_summary.empty() || !summary) {
         throw textio::Fatal("accwrite: cannot open the summary file \"" + f_summary +
                             "\" named in " + f_ctl + " line " + std::to_string(ctl.line_number()));
@@ -121,6 +125,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     run.time = std::string(11, ' ');
     get_date(run.date, 10);
     get_time(run.time, 11);
+    shards.run_start(run.date, run.time);
     textio::write(summary, "2A", " Date: ", run.date);
     textio::write(summary, "2A", " Time: ", run.time);
 
@@ -133,7 +138,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         throw textio::Fatal("");
     }
     textio::write(summary, "2A", " file with parameters: ", textio::printed_name(f_params));
-    get_params(p, f_params, kTimeDomain);
+    get_params(p, shards.input(f_params), kTimeDomain);
     write_params(p, summary, kTimeDomain);
 
     const std::string stem = read_item(ctl, kStemChars);
@@ -160,6 +165,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     std::string t_start(11, ' ');
     get_time(t_start, 11);
+    shards.run_start_time(t_start);
     int32_t nstart = 0;
     int32_t nstop = 0;
     int32_t npw2 = 0;
@@ -178,15 +184,27 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const int32_t first_saved = std::max(nsims_start, int32_t{1});
     const int32_t nsave = p.tdsim_params.nsims;
     auto saved = [&](int32_t isim) { return isim >= first_saved && isim - first_saved < nsave; };
+    // The saved records are the items of a shard: a shard draws the stream up to its last
+    // record, passing over the records before its own, and a merge copies the shards' files.
+    const int64_t nsaved =
+        std::max(int64_t{0}, std::min<int64_t>(nsave, int64_t{nsims_total} - first_saved + 1));
+    shards.set_items(nsaved);
+    auto own = [&](int32_t isim) { return saved(isim) && shards.computes(isim - first_saved); };
+    int32_t nsims_drawn = nsims_total;
+    if (shards.mode() == shard::Mode::shard)
+        nsims_drawn = shards.owned_end() > 0
+                          ? first_saved - 1 + static_cast<int32_t>(shards.owned_end())
+                          : 0;
+    if (shards.merging()) nsims_drawn = 0;
     textio::Progress progress(cl, "accwrite");
     progress.begin(std::max(nsims_total, int32_t{0}), "records");
     std::vector<std::vector<float>> noise(static_cast<std::size_t>(threads));
     int32_t nfiles = 0;
     recipes::ordered_parallel_staged(
-        nsims_total, threads,
+        nsims_drawn, threads,
         [&](int32_t i) {
             StreamState share;
-            if (saved(i + 1)) {
+            if (own(i + 1)) {
                 share = take_share(p, synthesis, threads);
             } else {
                 synthesis.skip_noise(p.tdsim_params.iseed, p.state.random);
@@ -195,7 +213,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         },
         [&](int32_t i, int32_t w, StreamState& share) {
             std::vector<float> acc;
-            if (!saved(i + 1)) return acc;
+            if (!own(i + 1)) return acc;
             auto& mine = noise[static_cast<std::size_t>(w)];
             mine.resize(static_cast<std::size_t>(npw2));
             draw_share(p, synthesis, threads, share, mine.data());
@@ -211,32 +229,38 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                 con.out().flush();
             }
             progress.advance();
-            if (acc.empty()) return;
+            if (!saved(i + 1)) return;
             ++nfiles;
+            if (acc.empty()) return;  // another shard's record
             // a number that no longer fits the name stops the run here: the files
             // written so far are complete and closed
             const std::string fname = smc_file_name(stem, nfiles);
             textio::refuse_input(fname, "SMC file", inputs);
-            write_accelerogram(fname, acc.data(), npw2, p.tdsim_params.dt,
+            write_accelerogram(shards.record_file(fname), acc.data(), npw2, p.tdsim_params.dt,
                                p.lowcut_filter__params.fcut, accwrite_comments(run, nfiles, i + 1));
         });
     progress.end();
+    if (shards.merging()) {
+        for (int32_t k = 1; k <= nsaved; ++k) shards.copy_record_file(smc_file_name(stem, k));
+    }
 
     std::string t_stop(11, ' ');
     get_time(t_stop, 11);
+    shards.run_stop_time(t_stop);
     float elapsed = 0.0f;
     time_diff(t_start, t_stop, elapsed);
     textio::write(summary, "A", "");
     textio::write(summary, "2X,2A", " Time Stop: ", t_stop);
     textio::write(summary, "2X,A,1X,F6.1", " Elapsed time (sec): ", elapsed);
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+    shards.finish();
 }
 
 }  // namespace
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"accwrite", kHelpText, true, {}};
+    const textio::ProgramInfo info{"accwrite", kHelpText, true, shard::shard_options()};
     return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;

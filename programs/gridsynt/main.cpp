@@ -32,6 +32,7 @@
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
+#include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
@@ -273,8 +274,9 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const int32_t threads = recipes::thread_count(cl.threads);
     set_pi(p);
     banner(con.out());
+    shard::Run run("gridsynt", cl);
 
-    const std::string f_ctl = ask_control_file(con, cl);
+    const std::string f_ctl = run.control(ask_control_file(con, cl));
     textio::FreeReader ctl(f_ctl);
     auto item_line = [&ctl] {
         ctl.skip_lines(1);
@@ -294,29 +296,31 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     inputs.add(f_ctl, "control file");
     inputs.add(f_params, "parameter file");
     textio::refuse_input(f_col, "column file", inputs);
-    std::ofstream summary = textio::open_output_file(f_summary, "summary file", inputs);
+    std::ofstream summary = run.output(f_summary, "summary file", inputs);
     banner(summary);
     textio::write(summary, "A", title);
     textio::write(summary, "2A", " summary file: ", textio::printed_name(f_summary));
     textio::write(summary, "2A", " parameter file: ", textio::printed_name(f_params));
     textio::write(summary, "2A", " control file: ", textio::printed_name(f_ctl));
 
-    std::ofstream col = textio::open_output_file(f_col, "column file", inputs);
+    std::ofstream col = run.output(f_col, "column file", inputs);
     write_column_heading(col, label);
 
     std::string date(10, ' ');
     std::string time(11, ' ');
     get_date(date, 10);
     get_time(time, 11);
+    run.run_start(date, time);
     textio::write(summary, "A", " *** Results computed using GRIDSYNT ***");
     textio::write(summary, "2A", " Date: ", date);
     textio::write(summary, "2A", " Time: ", time);
 
-    get_params(p, f_params, 1);
+    get_params(p, run.input(f_params), 1);
     write_params(p, summary, 1);
 
     std::string t_start(11, ' ');
     get_time(t_start, 11);
+    run.run_start_time(t_start);
     textio::write(summary, "2A", " Time Start: ", t_start);
 
     // A control file that ends with the heading of the cases, or before it, has no cases.
@@ -380,23 +384,47 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         col.flush();
         progress.advance();
     };
-    simulate_cases(p, cases, plan, threads, write_case);
+    // The cases are the items of a shard, every case of a pair in the pair's shard; a
+    // shard simulates the pairs of its own cases, a merge takes the results from the parts.
+    run.set_item_groups(plan.pair_of);
+    if (run.merging()) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const std::vector<float> v = run.values(static_cast<int64_t>(i));
+            write_case(cases[i], CaseResult{v.at(0), v.at(1), v.at(2), v.at(3)});
+        }
+    } else {
+        std::vector<Case> own;
+        std::vector<int64_t> own_item;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (!run.computes(static_cast<int64_t>(i))) continue;
+            own.push_back(cases[i]);
+            own_item.push_back(static_cast<int64_t>(i));
+        }
+        const PairPlan own_plan = own.size() == cases.size() ? plan : plan_pairs(own);
+        std::size_t written = 0;
+        simulate_cases(p, own, own_plan, threads, [&](const Case& c, const CaseResult& res) {
+            run.record(f_col, own_item[written++], {res.psv, res.pga, res.pgv, res.arias});
+            write_case(c, res);
+        });
+    }
     progress.end();
     if (bad_line) std::rethrow_exception(bad_line);
 
     get_time(t_stop, 11);
+    run.run_stop_time(t_stop);
     write_stop_line(p, summary, t_stop);
     textio::write(summary, "A", "");
     write_elapsed_line(summary, t_start, t_stop);
     textio::close_output_file(col, "column file \"" + f_col + "\"");
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+    run.finish();
 }
 
 }  // namespace
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"gridsynt", kHelpText, true, {}};
+    const textio::ProgramInfo info{"gridsynt", kHelpText, true, shard::shard_options()};
     return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;

@@ -25,6 +25,7 @@
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
+#include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
@@ -167,9 +168,10 @@ Cell compute_cell(ParameterSet& p, const Grid& g, int32_t ntables, RvMoments mod
 }
 
 // One table: the kind line, the header, and a row of log10 values per distance.
+// A shard's part of a table holds its cells' values, item t*ncells + cell for table t.
 void write_table(ParameterSet& p, const Grid& g, int32_t t, const std::vector<Cell>& cells,
                  const std::string& f_params, const std::string& date, std::ostream& summary,
-                 std::ostream& con, const textio::Progress& progress) {
+                 std::ostream& con, const textio::Progress& progress, shard::Run& run) {
     const float period = g.periods[static_cast<std::size_t>(t)];
     std::string t_start(11, ' ');
     get_time(t_start, 11);
@@ -178,7 +180,7 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const std::vector<Ce
 
     std::string fname;
     construct_fname(g.stem, period, fname, g.names);
-    std::ofstream table = textio::open_output_file(fname, "table file");
+    std::ofstream table = run.output(fname, "table file");
 
     float amp_zel = 1.0f;
     float scale = 1.0f;
@@ -246,6 +248,8 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const std::vector<Ce
         p.magdist.r = g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
         for (int32_t i = 1; i <= g.nmag; ++i) {
             p.magdist.amag = g.amag[i - 1];
+            const int32_t c = cell_index(g, j, i);
+            if (!run.owns(c)) continue;  // another shard's cell
             if (progress.item_lines())
                 textio::write(con, "A,1X,F6.2,1X,F6.1,1X,F5.2", patience, period, p.magdist.r,
                               p.magdist.amag);
@@ -257,6 +261,7 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const std::vector<Ce
                 std::rethrow_exception(o.failure);
             }
             logvalue[i - 1] = std::log10(scale * amp_zel * o.value);
+            run.record(fname, static_cast<int64_t>(t) * g.nmag * g.ndist + c, {o.value});
         }
         textio::write(table, "T3,F4.2,T9,20(1X,F6.3)", std::log10(p.magdist.r), logvalue);
     }
@@ -273,8 +278,9 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const std::vector<Ce
 void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
               TableNames names, RvMoments mode) {
     set_pi(p);
+    shard::Run run("peakgrid", cl);
 
-    const std::string f_ctl = ask_control_file(con, cl);
+    const std::string f_ctl = run.control(ask_control_file(con, cl));
     textio::RunInputs inputs;
     inputs.add(f_ctl, "control file");
     inputs.add(parameter_file_named(f_ctl), "parameter file");
@@ -284,7 +290,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     const std::string title = text_line();
     const std::string f_summary = name_line();
-    std::ofstream summary = textio::open_output_file(f_summary, "summary file", inputs);
+    std::ofstream summary = run.output(f_summary, "summary file", inputs);
     banner(summary);
     textio::write(summary, "A", title);
     textio::write(summary, "A", textio::printed_name(f_summary));
@@ -325,12 +331,13 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::string time(11, ' ');
     get_date(date, 10);
     get_time(time, 11);
+    run.run_start(date, time);
     textio::write(summary, "A", " *** Results computed using PEAKGRID ***");
     textio::write(summary, "2A", " Date: ", date);
     textio::write(summary, "2A", " Time: ", time);
     textio::write(summary, "2A", " file with parameters: ", first_chars(f_params, 20));
 
-    get_params(p, f_params, 0);
+    get_params(p, run.input(f_params), 0);
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
@@ -381,27 +388,43 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const int32_t ncells = g.nmag * g.ndist;
     std::vector<Cell> cells(static_cast<std::size_t>(ncells));
     textio::Progress progress(cl, "peakgrid");
-    if (ntables > 0) {
+    // The cells are the items of a shard, each with all its tables; a merge takes them
+    // from the shards' parts.
+    run.set_items(ncells);
+    const shard::ItemRange own = run.own_block();
+    if (run.merging()) {
+        for (int32_t c = 0; c < ncells; ++c) {
+            Cell& cell = cells[static_cast<std::size_t>(c)];
+            cell.tables.resize(static_cast<std::size_t>(ntables));
+            for (int32_t t = 0; t < ntables; ++t)
+                cell.tables[static_cast<std::size_t>(t)].value =
+                    run.values(static_cast<int64_t>(t) * ncells + c).at(0);
+        }
+    } else if (ntables > 0 && own.end > own.begin) {
         const int32_t threads = recipes::thread_count(cl.threads);
         std::vector<std::unique_ptr<ParameterSet>> workers;
-        for (int32_t w = 0; w < std::min(threads, ncells); ++w)
+        const auto first = static_cast<int32_t>(own.begin);
+        const auto nown = static_cast<int32_t>(own.end - own.begin);
+        for (int32_t w = 0; w < std::min(threads, nown); ++w)
             workers.push_back(std::make_unique<ParameterSet>(p));
-        progress.begin(ncells, "cells");
+        progress.begin(nown, "cells");
         recipes::ordered_parallel(
-            ncells, threads,
-            [&](int32_t c, int32_t w) {
-                return compute_cell(*workers[static_cast<std::size_t>(w)], g, ntables, mode, c);
+            nown, threads,
+            [&](int32_t k, int32_t w) {
+                return compute_cell(*workers[static_cast<std::size_t>(w)], g, ntables, mode,
+                                    first + k);
             },
-            [&](int32_t c, Cell& cell) {
-                cells[static_cast<std::size_t>(c)] = std::move(cell);
+            [&](int32_t k, Cell& cell) {
+                cells[static_cast<std::size_t>(first + k)] = std::move(cell);
                 progress.advance();
             });
         progress.end();
     }
 
     for (int32_t t = 0; t < g.nper; ++t)
-        write_table(p, g, t, cells, f_params, date, summary, con.out(), progress);
+        write_table(p, g, t, cells, f_params, date, summary, con.out(), progress, run);
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+    run.finish();
 }
 
 }  // namespace
@@ -412,9 +435,10 @@ int main(int argc, char** argv) {
         "peakgrid",
         kHelpText,
         true,
-        {{"table-names", "MODE",
-          "short (default): 4-character period codes; long: every period named apart"},
-         {"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}}};
+        shard::with_shard_options(
+            {{"table-names", "MODE",
+              "short (default): 4-character period codes; long: every period named apart"},
+             {"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         const korva::TableNames names = korva::table_names_option(cl, info);
         korva::RvMoments mode = korva::RvMoments::adaptive;

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "peakscan_help.hpp"
 #include "datetime/datetime.hpp"
@@ -18,6 +19,7 @@
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
+#include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
@@ -68,11 +70,19 @@ void write_stop_lines(ParameterSet& p, std::ostream& summary, const std::string&
     textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
 }
 
+struct Case {
+    float damp = 0.0f;
+    float perosc = 0.0f;
+    float amag = 0.0f;
+    float r = 0.0f;
+};
+
 void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
     set_pi(p);
     banner(con.out());
+    shard::Run run("peakscan", cl);
 
-    const std::string f_ctl = ask_control_file(con, cl);
+    const std::string f_ctl = run.control(ask_control_file(con, cl));
     textio::FreeReader ctl(f_ctl);
     auto text_line = [&ctl] { return ctl.read_line_padded(80); };
     auto name_line = [&ctl] { return textio::trimmed(ctl.read_name_line()); };
@@ -93,14 +103,14 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     inputs.add(f_ctl, "control file");
     inputs.add(f_params, "parameter file");
     textio::refuse_input(f_column, "column file", inputs);
-    std::ofstream summary = textio::open_output_file(f_summary, "summary file", inputs);
+    std::ofstream summary = run.output(f_summary, "summary file", inputs);
     banner(summary);
     textio::write(summary, "A", title);
     textio::write(summary, "2A", " summary file: ", textio::printed_name(f_summary));
     textio::write(summary, "2A", " parameter file: ", textio::printed_name(f_params));
     textio::write(summary, "2A", " control file: ", textio::printed_name(f_ctl));
 
-    std::ofstream column = textio::open_output_file(f_column, "column file", inputs);
+    std::ofstream column = run.output(f_column, "column file", inputs);
     textio::write(column, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp",
                   "T:" + stem, "M:" + stem, "R:" + stem, "psa(cgs):" + stem, "psa(g)" + stem,
                   "Arias(cgs):" + stem);
@@ -109,11 +119,12 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::string time(11, ' ');
     get_date(date, 10);
     get_time(time, 11);
+    run.run_start(date, time);
     textio::write(summary, "A", " *** Results computed using PEAKSCAN ***");
     textio::write(summary, "2A", " Date: ", date);
     textio::write(summary, "2A", " Time: ", time);
 
-    get_params(p, f_params, 0);
+    get_params(p, run.input(f_params), 0);
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
@@ -123,29 +134,51 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::string t_start(11, ' ');
     std::ostream& out = con.out();
     const char* const layout = "A,1X,F5.2,1X,F6.1,1X,F5.2";
-    while (read_case(ctl, p)) {
+    // The cases are the items of a shard: a shard or a merge reads the whole list first.
+    std::vector<Case> cases;
+    if (run.mode() != shard::Mode::whole) {
+        while (read_case(ctl, p))
+            cases.push_back({p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r});
+        run.set_items(static_cast<int64_t>(cases.size()));
+    }
+    auto next_case = [&] {
+        if (run.mode() == shard::Mode::whole) return read_case(ctl, p);
+        if (static_cast<std::size_t>(indx) >= cases.size()) return false;
+        const Case& c = cases[static_cast<std::size_t>(indx)];
+        p.rs.damp = c.damp;
+        p.rs.perosc = c.perosc;
+        p.magdist.amag = c.amag;
+        p.magdist.r = c.r;
+        return true;
+    };
+    while (next_case()) {
+        const int64_t item = indx;
         ++indx;
+        if (!run.owns(item)) continue;  // another shard's case
+        const bool compute = run.computes(item);
         const float perosc = p.rs.perosc;
 
         // Every case starts with the ground acceleration, for its Arias intensity.
         p.const_params.igm_or_osc = 1;
         p.const_params.idisvelacc = 2;
         float value = 0.0f;
-        gm_rv(p, value);
-        const float arias = p.rv.arias;
+        if (compute) gm_rv(p, value);
+        float arias = p.rv.arias;
 
         get_time(t_start, 11);
         textio::write(summary, "2A", " Time Start: ", t_start);
         textio::write(out, "A", "");
         if (perosc <= 0.0f) {
             p.const_params.idisvelacc = perosc < 0.0f ? 1 : 2;
-            textio::write(out, layout,
-                          perosc < 0.0f ? "+ Patience! Computing pgv for perosc, r, m = "
-                                        : "+ Patience! Computing pga for perosc, r, m = ",
-                          perosc, p.magdist.r, p.magdist.amag);
-            gm_rv(p, value);
+            if (compute) {
+                textio::write(out, layout,
+                              perosc < 0.0f ? "+ Patience! Computing pgv for perosc, r, m = "
+                                            : "+ Patience! Computing pga for perosc, r, m = ",
+                              perosc, p.magdist.r, p.magdist.amag);
+                gm_rv(p, value);
+            }
             write_stop_lines(p, summary, t_start);
-        } else {
+        } else if (compute) {
             p.const_params.igm_or_osc = 2;
             textio::write(out, layout, "+ Patience! Computing psa for perosc, r, m = ", perosc,
                           p.magdist.r, p.magdist.amag);
@@ -153,6 +186,12 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             gm_rv(p, psv);
             value = (p.const_params.twopi / perosc) * psv;
         }
+        if (run.merging()) {
+            const std::vector<float> v = run.values(item);
+            value = v.at(0);
+            arias = v.at(1);
+        }
+        run.record(f_column, item, {value, arias});
         const float value_g = perosc < 0.0f ? value : value * kGPerGal;
 
         textio::write(column,
@@ -169,13 +208,14 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     }
     textio::close_output_file(column, "column file \"" + f_column + "\"");
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+    run.finish();
 }
 
 }  // namespace
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"peakscan", kHelpText, true, {}};
+    const textio::ProgramInfo info{"peakscan", kHelpText, true, shard::shard_options()};
     return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;

@@ -13,7 +13,7 @@ grep -q "GoogleTest not found: the tests are not built" "$scratch/configure.log"
 
 # The installation of this build tree: the eight programs and the documentation.
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
-for prog in peakcalc peakgrid peakscan gridquot wavesynt spekstat gridsynt accwrite; do
+for prog in peakcalc peakgrid peakscan gridquot wavesynt spekstat gridsynt accwrite korva-merge; do
   [ -x "$scratch/prefix/bin/$prog" ] || { echo "bin/$prog not installed"; exit 1; }
 done
 "$scratch/prefix/bin/peakgrid" --version | grep -q '^peakgrid (KORVA) ' || { echo "installed peakgrid does not run"; exit 1; }
@@ -26,5 +26,8 @@ if [ -d "$src/docs" ]; then
     [ -f "$doc/$(basename "$f")" ] || { echo "share/doc/korva/$(basename "$f") not installed"; exit 1; }
   done
 fi
+for f in sweep-expand slurm/submit slurm/peakgrid.sh parallel/run parallel/peakgrid.sh; do
+  [ -x "$scratch/prefix/share/korva/cluster/$f" ] || { echo "share/korva/cluster/$f not installed"; exit 1; }
+done
 rm -rf "$scratch"
 echo "install and no-GoogleTest build: fine"

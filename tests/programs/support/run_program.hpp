@@ -29,6 +29,13 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& dir, const std::string& input,
                       int timeout_seconds = 60);
+// The same with one environment setting, or none when `env` is empty.
+inline RunResult run_program(const std::string& program, const std::filesystem::path& dir,
+                             const std::string& input, int timeout_seconds,
+                             const std::vector<std::string>& args, const std::string& env) {
+    return run_program(program, dir, input, timeout_seconds, args,
+                       env.empty() ? std::vector<std::string>{} : std::vector<std::string>{env});
+}
 
 // The lines of a text file (without their newline characters); an empty list when the
 // file does not exist.

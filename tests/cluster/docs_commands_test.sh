@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# docs_commands_test.sh WHAT SOURCE-DIR BIN-DIR
+#
+# Runs, as typed, the command blocks of docs/cluster.md marked "<!-- checked: WHAT -->"
+# (parallel, or slurm inside with_slurm_cluster.sh), each in a fresh copy of the examples
+# folder (the first, which makes its copy itself, in an empty folder), with the programs
+# on the PATH. Every block must end with status 0; a block that merges peakgrid-table.ctl
+# must leave the whole run's files (clock fields masked), in merged/ or in the folder; a
+# sweep must leave every branch's tables. Slurm blocks are waited for until the queue is
+# empty. Exit status 0, 1 on a failure, 77 when the runner is missing (skipped).
+set -uo pipefail
+what=$1
+src=$(cd "$2" && pwd)
+bin=$(cd "$3" && pwd)
+case $what in
+    parallel) command -v parallel >/dev/null 2>&1 || { echo "SKIPPED: GNU parallel is not installed" >&2; exit 77; } ;;
+    slurm) [ -n "${SLURM_CONF:-}" ] || { echo "SKIPPED: no Slurm cluster (run inside with_slurm_cluster.sh)" >&2; exit 77; } ;;
+esac
+export PATH="$bin:$PATH" KORVA_CLUSTER="$src/cluster" KORVA_DOC="$src"
+work=$(mktemp -d /tmp/korva-docs-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+masked() {
+    sed -E -e 's#[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}#hh:mm:ss.hh#g' \
+        -e 's#[0-9]{2}/[0-9]{2}/[0-9]{2}#mm/dd/yy#g' \
+        -e 's#(Elapsed time \(sec\):).*#\1 (elapsed)#' "$1"
+}
+
+# the whole run of the example, the reference
+mkdir -p "$work/whole" && cp "$src"/examples/* "$work/whole/"
+(cd "$work/whole" && peakgrid peakgrid-table.ctl --quiet >/dev/null) || fail "the whole run of the example"
+tables="peakgrid-table.sum gr___pgv.tbl gr___pga.tbl gr__0p10.tbl gr__1p00.tbl gr__3p00.tbl"
+
+# the blocks, one file each
+awk -v mark="<!-- checked: $what -->" -v dir="$work" '
+    $0 == mark { want = 1; next }
+    want && /^```/ { if (inside) { inside = 0; want = 0; close(f) } else { inside = 1; n++; f = dir "/block" n ".sh" } next }
+    inside { print > f }
+' "$src/docs/cluster.md"
+nblocks=$(ls "$work"/block*.sh 2>/dev/null | wc -l)
+[ "$nblocks" -gt 0 ] || fail "no block of docs/cluster.md is marked checked: $what"
+
+for b in $(seq 1 "$nblocks"); do
+    block="$work/block$b.sh"
+    run="$work/run$b"
+    mkdir -p "$run"
+    if grep -q 'cp -r "$KORVA_DOC/examples"' "$block"; then
+        cd "$run"
+    else
+        cp "$src"/examples/* "$run/" && cd "$run"
+    fi
+    if ! bash -e "$block" >"$work/out$b.txt" 2>&1; then
+        fail "block $b of docs/cluster.md ($(head -n 1 "$block")): $(tail -n 3 "$work/out$b.txt")"
+        continue
+    fi
+    if [ "$what" = slurm ]; then
+        for _ in $(seq 1200); do
+            [ -z "$(squeue -h 2>/dev/null)" ] && break
+            sleep 0.1
+        done
+    fi
+    # where the block left the run's files
+    result=$(find "$run" -name gr___pga.tbl -not -path '*/shard-*' -printf '%h\n' | sort)
+    [ -n "$result" ] || fail "block $b ($(head -n 1 "$block")) left no merged tables"
+    if grep -q sweep "$block"; then
+        [ "$(echo "$result" | wc -l)" = 6 ] || fail "block $b: $(echo "$result" | wc -l) branches merged, not 6"
+        continue
+    fi
+    for f in $tables; do
+        cmp -s <(masked "$work/whole/$f") <(masked "$result/$f") ||
+            fail "block $b ($(head -n 1 "$block")): $f is not the whole run's"
+    done
+done
+[ "$failures" = 0 ] || exit 1
+echo "the $nblocks \"$what\" blocks of docs/cluster.md run as typed"
