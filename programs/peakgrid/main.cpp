@@ -78,12 +78,9 @@ bool same_table(float a, float b) { return (a < 0.0f && b < 0.0f) || a == b; }
 // --table-names MODE: short (the default) or long; any other value is a usage error
 // (status 2), reported before any file is opened.
 TableNames table_names_option(const textio::CommandLine& cl, const textio::ProgramInfo& info) {
-    const std::string mode = cl.value("table-names", "short");
-    if (mode == "short") return TableNames::short_names;
-    if (mode == "long") return TableNames::long_names;
-    throw textio::Fatal(info.name + ": --table-names takes short or long, not \"" + mode + "\"\n" +
-                            textio::usage_line(info),
-                        2);
+    return textio::option_choice(cl, info, "table-names", {"short", "long"}, "short") == "long"
+               ? TableNames::long_names
+               : TableNames::short_names;
 }
 
 struct Grid {
@@ -417,12 +414,8 @@ int main(int argc, char** argv) {
          {"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}}};
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         const korva::TableNames names = korva::table_names_option(cl, info);
-        korva::RvMoments mode = korva::RvMoments::adaptive;
-        try {
-            mode = korva::rv_moments_mode(cl.value("rv-moments", "adaptive"));
-        } catch (const std::invalid_argument& e) {
-            throw textio::Fatal(info.name + ": " + e.what() + "\n" + textio::usage_line(info), 2);
-        }
+        const korva::RvMoments mode = korva::rv_moments_mode(
+            textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
         korva::peakgrid(*p, con, cl, names, mode);
