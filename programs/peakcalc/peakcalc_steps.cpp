@@ -196,7 +196,8 @@ void PeakcalcSteps::compute_pair(ParameterSet& p, FrameState& st) {
             } else {
                 spectra.push_back(std::move(o));
             }
-        });
+        },
+        n);  // every ordinate is kept for the result lines
     progress.end();
     if (grid_failure) {
         if (progress.item_lines()) st.con.write("A", kGroundProgress[0]);

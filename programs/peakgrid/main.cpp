@@ -392,7 +392,8 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             [&](int32_t c, Cell& cell) {
                 cells[static_cast<std::size_t>(c)] = std::move(cell);
                 progress.advance();
-            });
+            },
+            ncells);  // every cell is kept for the tables: no window to hold a worker back
         progress.end();
     }
 

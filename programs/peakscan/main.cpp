@@ -268,7 +268,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         [&](int32_t k, int32_t w) {
             return compute_pair(worker(w), pairs[static_cast<std::size_t>(k)], mode);
         },
-        [&](int32_t k, PairMotion& m) { pair_motion[static_cast<std::size_t>(k)] = std::move(m); });
+        [&](int32_t k, PairMotion& m) { pair_motion[static_cast<std::size_t>(k)] = std::move(m); },
+        npairs);  // every pair is kept for its cases
 
     textio::Progress progress(cl, "peakscan");
     progress.begin(ncases, "cases");
@@ -311,7 +312,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                 column, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3",
                 k + 1, c.damp, c.perosc, c.amag, c.r, m.value, value_g, pm.arias);
             progress.advance();
-        });
+        },
+        ncases);  // a case's result is a few lines: no window to hold a worker back
     progress.end();
     if (read_failure) std::rethrow_exception(read_failure);
 
