@@ -98,4 +98,30 @@ TEST(PeakcalcThreads, QuietDropsOnlyThePatienceLines) {
     EXPECT_EQ(quiet, expected);
 }
 
+// The second of four periods typed one by one (1e-30 s) has no peak factor (its integral
+// takes too many steps): the run ends there, after the first period's lines, with the same
+// files and console whatever the thread count.
+TEST(PeakcalcThreads, AFailingPeriodEndsTheRunAfterThePeriodsBeforeIt) {
+    const char* const answers =
+        "failing period\nwna-generic-rock.params\npc.sum\ny\ny\n0.05 4\n0.1\n1.0e-30\n1.0\n2.0\n"
+        "n\n20\n6.5\npc1.psv\nn\n";
+    auto run = [answers](const std::string& name, const std::string& env) {
+        const fs::path dir = e2e::scratch_dir(name);
+        fs::copy_file(e2e::example_params(), dir / "wna-generic-rock.params");
+        const e2e::RunResult r = e2e::run_program("peakcalc", dir, answers, 120, {}, {env});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_FALSE(r.out.empty());
+        if (!r.out.empty()) EXPECT_EQ(r.out.back(), " Too many steps in qromb") << name;
+        EXPECT_EQ(e2e::read_lines(dir / "pc1.psv").size(), 2u) << name;  // heading, 0.1 s
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        std::string all = "console:\n" + masked(r.out);
+        for (const auto& f : files)
+            all += f.filename().string() + ":\n" + masked(e2e::read_lines(f));
+        return all;
+    };
+    EXPECT_EQ(run("pc_fail7", "KORVA_THREADS=7"), run("pc_fail1", "KORVA_THREADS=1"));
+}
+
 }  // namespace
