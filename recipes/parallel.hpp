@@ -12,6 +12,11 @@
 // is still emitted, no index above it is, and the exception of the lowest failing index
 // is rethrown once every thread has stopped; when emit throws, the threads stop and its
 // exception is rethrown.
+//
+// A worker does not start an index more than `window` ahead of the next one to emit, which
+// bounds the results held for emission; 0 takes 4 * threads. A caller that keeps every
+// result anyway (or whose results are small) passes n: then a worker that the system
+// deschedules holds up no other worker, only the emission behind its index.
 #pragma once
 
 #include <algorithm>
@@ -36,7 +41,8 @@ int32_t available_cores();
 int32_t thread_count(int32_t requested);
 
 template <class Compute, class Emit>
-void ordered_parallel(int32_t n, int32_t threads, Compute&& compute, Emit&& emit) {
+void ordered_parallel(int32_t n, int32_t threads, Compute&& compute, Emit&& emit,
+                      int32_t window = 0) {
     using Result = decltype(compute(int32_t{0}, int32_t{0}));
     if (n <= 0) return;
     threads = std::clamp(threads, int32_t{1}, n);
@@ -58,9 +64,7 @@ void ordered_parallel(int32_t n, int32_t threads, Compute&& compute, Emit&& emit
     std::condition_variable ready;
     std::atomic<int32_t> next{0};
     std::atomic<bool> stop{false};
-    // A window keeps the results waiting for emission bounded: a worker does not start an
-    // index more than `window` ahead of the next one to emit.
-    const int32_t window = 4 * threads;
+    if (window <= 0) window = 4 * threads;
     int32_t emitted = 0;
     std::condition_variable room;
 

@@ -41,9 +41,11 @@ void build_moment_grid(ParameterSet& p, float damp, MomentGrid& g, std::ostream&
     g.f.clear();
     g.w_a2.clear();
     const double fup = p.rv.fup;
-    auto amp2 = [&p](double f) {
+    SpectrumHunt hunt;  // the nodes increase: the site table's segment is hunted
+    form_spectrum_hunt(p, hunt);
+    auto amp2 = [&p, &hunt](double f) {
         // rounded to single precision as the adaptive integrand rounds it
-        const float a = static_cast<float>(spect_amp(p, static_cast<float>(f)));
+        const float a = static_cast<float>(spect_amp(p, static_cast<float>(f), hunt));
         return static_cast<double>(a) * static_cast<double>(a);
     };
     if (fup <= kLowestNode) {

@@ -33,18 +33,27 @@ float amom_rv(ParameterSet& p, int32_t k, std::ostream& console) {
     float y[1] = {0.0f};
     int32_t nok = 0;
     int32_t nbad = 0;
-    const Derivs integrand = [&p](float f, const float* yy, float* dydf) {
-        derivs(p, f, yy, dydf);
+    // The frequencies of the integration increase: the site table's segment is hunted.
+    SpectrumHunt hunt;
+    form_spectrum_hunt(p, hunt);
+    const Derivs integrand = [&p, &hunt](float f, const float* yy, float* dydf) {
+        derivs(p, f, yy, dydf, hunt);
     };
     odeint(y, 1, 0.0f, p.rv.fup, p.rv.eps_int, kFirstStep, kSmallestStep, nok, nbad,
            integrand, p.path, console);
     return 2.0f * y[0];
 }
 
-void derivs(ParameterSet& p, float f, const float* /*y*/, float* dydf) {
+void derivs(ParameterSet& p, float f, const float* y, float* dydf) {
+    SpectrumHunt hunt;
+    form_spectrum_hunt(p, hunt);
+    derivs(p, f, y, dydf, hunt);
+}
+
+void derivs(ParameterSet& p, float f, const float* /*y*/, float* dydf, SpectrumHunt& hunt) {
     const float fprime = (f == 0.0f) ? kZeroFrequency : f;
     // The amplitude is a real of the model: rounded to single precision here.
-    const float a = static_cast<float>(spect_amp(p, fprime));
+    const float a = static_cast<float>(spect_amp(p, fprime, hunt));
     const int32_t k = p.rv.mom_order;
     if (k == 0) {
         dydf[0] = a * a;

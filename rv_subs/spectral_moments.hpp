@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "korva/parameter_set.hpp"
+#include "rvtdsubs/spect_amp.hpp"
 
 namespace korva {
 
@@ -24,5 +25,7 @@ float amom_rv(ParameterSet& p, int32_t k, std::ostream& console = std::cout);
 // The integrand of amom_rv: dydf[0] = A(f')^2 (2 pi f')^mom_order, where f' = f except
 // that 0 Hz is evaluated at 0.001 Hz. y (the current solution) is not used.
 void derivs(ParameterSet& p, float f, const float* y, float* dydf);
+// The same with the spectrum's hunt of the integration (spect_amp.hpp).
+void derivs(ParameterSet& p, float f, const float* y, float* dydf, SpectrumHunt& hunt);
 
 }  // namespace korva

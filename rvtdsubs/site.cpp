@@ -10,12 +10,20 @@
 
 namespace korva {
 
-float site_amp_factor(float f, int32_t namps, const float* famp, const float* amp) {
+namespace {
+
+void check_namps(int32_t namps) {
     if (namps < 1 || namps > kListCapacity) {
         throw textio::Fatal("namps = " + std::to_string(namps) + " is outside the 1 to " +
                             std::to_string(kListCapacity) +
                             " amplification points a parameter file may hold");
     }
+}
+
+}  // namespace
+
+float site_amp_factor(float f, int32_t namps, const float* famp, const float* amp) {
+    check_namps(namps);
     if (f <= famp[0]) return amp[0];
     if (f >= famp[namps - 1]) return amp[namps - 1];
 
@@ -27,6 +35,45 @@ float site_amp_factor(float f, int32_t namps, const float* famp, const float* am
     const float log_amp = std::log10(amp[k + 1] / amp[k]);
     const float log_df = std::log10(famp[k + 1] / famp[k]);
     return amp[k] * std::pow(10.0f, log_f * log_amp / log_df);
+}
+
+void form_site_amp_table(SiteAmpTable& t, int32_t namps, const float* famp, const float* amp) {
+    check_namps(namps);
+    t.namps = namps;
+    t.famp = famp;
+    t.amp = amp;
+    t.increasing = true;
+    for (int32_t k = 0; k + 1 < namps; ++k) {
+        t.log_amp[static_cast<std::size_t>(k)] = std::log10(amp[k + 1] / amp[k]);
+        t.log_df[static_cast<std::size_t>(k)] = std::log10(famp[k + 1] / famp[k]);
+        if (!(famp[k] < famp[k + 1])) t.increasing = false;
+    }
+}
+
+float site_amp_factor(float f, const SiteAmpTable& t, int32_t& segment) {
+    const int32_t namps = t.namps;
+    const float* famp = t.famp;
+    const float* amp = t.amp;
+    if (f <= famp[0]) return amp[0];
+    if (f >= famp[namps - 1]) return amp[namps - 1];
+
+    // famp(k) <= f < famp(k+1), 0-based: the one segment that locate also finds in an
+    // increasing table
+    const auto holds = [famp, f](int32_t k) { return famp[k] <= f && f < famp[k + 1]; };
+    int32_t k;
+    if (t.increasing && segment >= 0 && segment + 1 < namps && holds(segment)) {
+        k = segment;
+    } else if (t.increasing && segment >= 0 && segment + 2 < namps && holds(segment + 1)) {
+        k = segment + 1;
+    } else {
+        int32_t j;
+        locate(famp, namps, f, j);
+        k = j - 1;
+    }
+    segment = k;
+    const float log_f = std::log10(f / famp[k]);
+    return amp[k] * std::pow(10.0f, log_f * t.log_amp[static_cast<std::size_t>(k)] /
+                                        t.log_df[static_cast<std::size_t>(k)]);
 }
 
 float kappa_f(const ParameterSet& p, float amag) {

@@ -3,6 +3,7 @@
 // low-cut filter, and the amplification of one site velocity relative to another.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "korva/parameter_set.hpp"
@@ -13,6 +14,30 @@ namespace korva {
 // the points (famp, amp) (famp increasing, amp positive), constant outside the table.
 // namps must be 1 to kListCapacity; any other count throws textio::Fatal.
 float site_amp_factor(float f, int32_t namps, const float* famp, const float* amp);
+
+// A site amplification table with the constants of its segments, for evaluations over
+// many frequencies: log10(amp(j+1)/amp(j)) and log10(famp(j+1)/famp(j)), each the
+// single-precision value site_amp_factor forms at every call. Points into the table it was
+// formed from, which must outlive it.
+struct SiteAmpTable {
+    int32_t namps = 0;
+    const float* famp = nullptr;
+    const float* amp = nullptr;
+    std::array<float, kListCapacity> log_amp{};
+    std::array<float, kListCapacity> log_df{};
+    // famp strictly increasing: every interior frequency lies in exactly one segment, so
+    // the segment of the previous frequency (or the next one) can be tried before a search.
+    bool increasing = false;
+};
+
+// Forms the segment constants of the table (famp, amp) of namps points; namps must be 1 to
+// kListCapacity, any other count throws textio::Fatal.
+void form_site_amp_table(SiteAmpTable& t, int32_t namps, const float* famp, const float* amp);
+
+// site_amp_factor(f, namps, famp, amp) bit for bit, with the segment constants of `t` and a
+// hunting search: `segment` (0-based; -1 before the first call) is the segment of the
+// previous frequency, tried with its successor before the bisection, and is updated.
+float site_amp_factor(float f, const SiteAmpTable& t, int32_t& segment);
 
 // Diminution at f (Hz): exp(-pi f (kappa + rmod/(c_q Q(f)))) / sqrt(1 + (f/fm)^8), with
 // kappa from kappa_f(amag) and rmod from r, numsource and amag. Sets pi and twopi.

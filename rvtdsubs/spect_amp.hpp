@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "korva/parameter_set.hpp"
+#include "rvtdsubs/site.hpp"
 
 namespace korva {
 
@@ -17,6 +18,21 @@ namespace korva {
 // result in a float (that assignment is the rounding to single precision).
 // Sets pi and twopi; changes nothing else.
 long double spect_amp(ParameterSet& p, float f);
+
+// What an evaluation of the spectrum over many frequencies keeps from one frequency to the
+// next: the site table's segment constants and the segment of the last frequency. Formed
+// for the parameter set's current site table (form_spectrum_hunt), which must not change
+// while it is in use.
+struct SpectrumHunt {
+    SiteAmpTable site;
+    int32_t segment = -1;
+};
+
+void form_spectrum_hunt(const ParameterSet& p, SpectrumHunt& h);
+
+// spect_amp(p, f) bit for bit, its site factor from the hunt (fastest when the frequencies
+// come in increasing order, as in the moment integration).
+long double spect_amp(ParameterSet& p, float f, SpectrumHunt& h);
 
 // Modulus of the displacement transfer function of an oscillator of frequency fosc (Hz)
 // and fractional damping damp: g / sqrt((fosc^2 - f^2)^2 + (2 damp f fosc)^2), with

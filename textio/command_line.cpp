@@ -60,6 +60,23 @@ std::string usage_line(const ProgramInfo& info) {
     return u;
 }
 
+std::string option_choice(const CommandLine& cl, const ProgramInfo& info, const std::string& name,
+                          std::initializer_list<std::string_view> allowed,
+                          const std::string& fallback) {
+    const std::string value = cl.value(name, fallback);
+    std::string choices;
+    std::size_t k = 0;
+    for (std::string_view a : allowed) {
+        if (a == value) return value;
+        if (k > 0) choices += (k + 1 == allowed.size()) ? " or " : ", ";
+        choices += a;
+        ++k;
+    }
+    throw Fatal(info.name + ": --" + name + " takes " + choices + ", not \"" + value + "\"\n" +
+                    usage_line(info),
+                2);
+}
+
 CommandLine parse_command_line(const ProgramInfo& info, const std::vector<std::string>& args,
                                Action& action) {
     CommandLine cl;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,6 +58,14 @@ struct UsageError {
 
 // The usage line: "usage: NAME [--help] [--version] ... [CONTROL-FILE]".
 std::string usage_line(const ProgramInfo& info);
+
+// The value of an option whose values form a fixed set: `fallback` when the option was not
+// given, the value when it is one of `allowed`. Any other value is a usage error, thrown as
+// Fatal (status 2) with the reason and the usage line, e.g.
+//     peakgrid: --rv-moments takes adaptive or grid, not "fast"
+std::string option_choice(const CommandLine& cl, const ProgramInfo& info, const std::string& name,
+                          std::initializer_list<std::string_view> allowed,
+                          const std::string& fallback);
 
 // Parses argv[1..argc-1]. --help and --version are reported in `action`.
 enum class Action { run, help, version };

@@ -9,11 +9,17 @@
 #include "textio/fatal.hpp"
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"peakcalc", kHelpText, false, {}};
-    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
+    const textio::ProgramInfo info{
+        "peakcalc",
+        kHelpText,
+        false,
+        {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}}};
+    return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
+        const korva::RvMoments mode = korva::rv_moments_mode(
+            textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
         korva::ParameterSet p;
         textio::Console con;
-        korva::PeakcalcSteps steps;
+        korva::PeakcalcSteps steps(mode);
         korva::run_frame(p, korva::peakcalc_frame_options(), steps, con, cl);
     });
 }

@@ -1,8 +1,14 @@
 #include "programs/peakcalc/peakcalc_steps.hpp"
 
+#include <algorithm>
+#include <sstream>
+
+#include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rvtdsubs/params.hpp"
+#include "rvtdsubs/source.hpp"
 #include "textio/layout.hpp"
+#include "textio/progress.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -22,14 +28,43 @@ PeakByproducts byproducts(const ParameterSet& p) {
     return b;
 }
 
-// One ground-motion peak: idisvelacc 0, 1, 2 for displacement, velocity, acceleration.
-float ground_peak(ParameterSet& p, FrameState& st, int32_t idisvelacc, const char* progress) {
-    p.const_params.igm_or_osc = 1;
-    p.const_params.idisvelacc = idisvelacc;
-    st.con.write("A", progress);
-    float peak = 0.0f;
-    gm_rv(p, peak);
-    return peak;
+// The ordinates of a pair: pgd, pgv, pga (idisvelacc 0, 1, 2), then the response at
+// each period.
+constexpr int32_t kGroundPeaks = 3;
+constexpr const char* kGroundProgress[kGroundPeaks] = {"  Patience! Computing peak displacement",
+                                                       "  Patience! Computing peak velocity",
+                                                       "  Patience! Computing peak acceleration"};
+
+// Ordinate k of the pair on the worker's parameter set.
+RvOrdinate compute_ordinate(ParameterSet& p, const FrameState& st, RvMoments mode,
+                            const MomentGrid& grid, int32_t k) {
+    RvOrdinate o;
+    std::ostringstream console;
+    try {
+        if (k < kGroundPeaks) {
+            p.const_params.igm_or_osc = 1;
+            p.const_params.idisvelacc = k;
+        } else {
+            p.const_params.igm_or_osc = 2;
+            p.rs.perosc = st.per[static_cast<std::size_t>(k - kGroundPeaks)];
+        }
+        if (mode == RvMoments::grid) {
+            // the grid holds the spectrum; the pair's source values are the worker's own
+            set_pi(p);
+            spect_scale(p, console);
+            const_am0_gsprd(p);
+            gm_rv_grid(p, grid, o.peak, console);
+        } else {
+            gm_rv(p, o.peak, console);
+        }
+        o.bp = byproducts(p);
+        o.arias = p.rv.arias;
+        o.zupusd = p.rv.zupusd;
+    } catch (...) {
+        o.failure = std::current_exception();
+    }
+    o.console = console.str();
+    return o;
 }
 
 // The by-products of a peak after its value, from column 43 on.
@@ -92,13 +127,84 @@ void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState& st) {
 }
 
 void PeakcalcSteps::compute_pair(ParameterSet& p, FrameState& st) {
-    pgd = ground_peak(p, st, 0, "  Patience! Computing peak displacement");
-    bp_pgd = byproducts(p);
-    pgv = ground_peak(p, st, 1, "  Patience! Computing peak velocity");
-    bp_pgv = byproducts(p);
-    pga = ground_peak(p, st, 2, "  Patience! Computing peak acceleration");
-    bp_pga = byproducts(p);
-    arias = p.rv.arias;
+    const int32_t nspectra = spectra_wanted(st) ? st.nper : 0;
+    const int32_t n = kGroundPeaks + nspectra;
+    spectra.clear();
+    spectra_failure = nullptr;
+
+    // In grid mode the pair's grid serves all its ordinates; what building it writes
+    // (or its failure) comes where the first ordinate's computation would write it.
+    MomentGrid grid;
+    std::string grid_console;
+    std::exception_ptr grid_failure;
+    if (moments == RvMoments::grid) {
+        std::ostringstream console;
+        try {
+            build_moment_grid(p, p.rs.damp, grid, console);
+        } catch (...) {
+            grid_failure = std::current_exception();
+        }
+        grid_console = console.str();
+    }
+
+    const int32_t threads = recipes::thread_count(st.cl.threads);
+    std::vector<std::unique_ptr<ParameterSet>> workers;
+    for (int32_t w = 0; w < std::min(threads, n); ++w)
+        workers.push_back(std::make_unique<ParameterSet>(p));
+    textio::Progress progress(st.cl, "peakcalc");
+    progress.begin(n, "ordinates");
+    std::ostream& out = st.con.out();
+    recipes::ordered_parallel(
+        grid_failure ? 0 : n, threads,
+        [&](int32_t k, int32_t w) {
+            ParameterSet& pw = *workers[static_cast<std::size_t>(w)];
+            RvOrdinate o = compute_ordinate(pw, st, moments, grid, k);
+            // the state the serial run leaves for the pair header (after pga) and for
+            // the next pair (after the last ordinate)
+            if (k == kGroundPeaks - 1 || k == n - 1) o.state = std::make_unique<ParameterSet>(pw);
+            return o;
+        },
+        [&](int32_t k, RvOrdinate& o) {
+            if (spectra_failure) return;  // nothing after a failed period is written
+            if (progress.item_lines()) {
+                if (k < kGroundPeaks) {
+                    st.con.write("A", kGroundProgress[k]);
+                } else {
+                    st.con.write("A,I3,A,I3,A", "+ Patience! Computing response spectra number ",
+                                 k - kGroundPeaks + 1, " out of ", st.nper, " periods.");
+                }
+            }
+            out << o.console;
+            if (o.failure) {
+                out.flush();
+                if (k < kGroundPeaks) std::rethrow_exception(o.failure);
+                spectra_failure = o.failure;
+                return;
+            }
+            if (o.state) p = *o.state;
+            progress.advance();
+            if (k == 0) {
+                pgd = o.peak;
+                bp_pgd = o.bp;
+            } else if (k == 1) {
+                pgv = o.peak;
+                bp_pgv = o.bp;
+            } else if (k == 2) {
+                pga = o.peak;
+                bp_pga = o.bp;
+                arias = o.arias;
+            } else {
+                spectra.push_back(std::move(o));
+            }
+        },
+        n);  // every ordinate is kept for the result lines
+    progress.end();
+    if (grid_failure) {
+        if (progress.item_lines()) st.con.write("A", kGroundProgress[0]);
+        out << grid_console;
+        out.flush();
+        std::rethrow_exception(grid_failure);
+    }
 }
 
 void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
@@ -117,14 +223,10 @@ void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
         textio::write(s, "T3,A,4X,A,1X,A,1X,A,1X,A,4X,A,5X,A,5X,A,1X,A,1X,A", "per(s)", "freq",
                       "psv(cm/s)", "psa(cm/s2)", "domfreq", "eps", "nx", "nz", "pk_rms", "zupusd");
         const float twopi = p.const_params.twopi;
-        p.const_params.igm_or_osc = 2;
-        for (int32_t i = 1; i <= st.nper; ++i) {
-            st.con.write("A,I3,A,I3,A", "+ Patience! Computing response spectra number ", i,
-                         " out of ", st.nper, " periods.");
-            p.rs.perosc = st.per[static_cast<std::size_t>(i - 1)];
-            float psv_i = 0.0f;
-            gm_rv(p, psv_i);
-            const float perosc = p.rs.perosc;
+        for (std::size_t i = 0; i < spectra.size(); ++i) {
+            const RvOrdinate& o = spectra[i];
+            const float psv_i = o.peak;
+            const float perosc = st.per[i];
             const float freq = 1.0f / perosc;
             const float omega = twopi / perosc;
             const float psa = omega * psv_i;
@@ -132,12 +234,13 @@ void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
             textio::write(s,
                           "T2,F7.3,1X,F7.3,1P,1X,E9.2,1X,E10.2,0P,1X,F7.2,1X,F6.4,1X,F6.1,1X,"
                           "F6.1,1X,F6.2,2X,F5.2",
-                          perosc, freq, psv_i, psa, p.misc.domfreq, p.rv.eps, p.rv.nx, p.rv.nz,
-                          p.rv.pk_rms, p.rv.zupusd);
+                          perosc, freq, psv_i, psa, o.bp.domfreq, o.bp.eps, o.bp.nx, o.bp.nz,
+                          o.bp.pk_rms, o.zupusd);
             textio::write(psv,
                           "1X,F8.4,1X,F8.3,1P,T21,E10.3,T34,E10.3,T47,E10.3,0P,T67,F7.3,T75,F9.4",
-                          perosc, freq, sd, psv_i, psa, psa / pga, p.misc.domfreq);
+                          perosc, freq, sd, psv_i, psa, psa / pga, o.bp.domfreq);
         }
+        if (spectra_failure) std::rethrow_exception(spectra_failure);
         close_output_file(psv, "psv column file \"" + f_psv.substr(0, nc_f_psv) + "\"");
     }
 

@@ -79,12 +79,9 @@ bool same_table(float a, float b) { return (a < 0.0f && b < 0.0f) || a == b; }
 // --table-names MODE: short (the default) or long; any other value is a usage error
 // (status 2), reported before any file is opened.
 TableNames table_names_option(const textio::CommandLine& cl, const textio::ProgramInfo& info) {
-    const std::string mode = cl.value("table-names", "short");
-    if (mode == "short") return TableNames::short_names;
-    if (mode == "long") return TableNames::long_names;
-    throw textio::Fatal(info.name + ": --table-names takes short or long, not \"" + mode + "\"\n" +
-                            textio::usage_line(info),
-                        2);
+    return textio::option_choice(cl, info, "table-names", {"short", "long"}, "short") == "long"
+               ? TableNames::long_names
+               : TableNames::short_names;
 }
 
 struct Grid {
@@ -167,11 +164,77 @@ Cell compute_cell(ParameterSet& p, const Grid& g, int32_t ntables, RvMoments mod
     return cell;
 }
 
-// One table: the kind line, the header, and a row of log10 values per distance.
-// A shard's part of a table holds its cells' values, item t*ncells + cell for table t.
-void write_table(ParameterSet& p, const Grid& g, int32_t t, const std::vector<Cell>& cells,
-                 const std::string& f_params, const std::string& date, std::ostream& summary,
-                 std::ostream& con, const textio::Progress& progress, shard::Run& run) {
+// What a list entry's table holds: the site factor and scale of its values and the
+// console line of each of its cells.
+struct TableKind {
+    float amp_zel = 1.0f;
+    float scale = 1.0f;
+    const char* patience = nullptr;
+};
+
+TableKind table_kind(const Grid& g, float period) {
+    TableKind k;
+    if (period < 0.0f) {
+        k.patience = "+ Patience! Computing pgv for perosc, r, m = ";
+    } else if (period == 0.0f) {
+        k.amp_zel = zelv1v2f(0.0f, g.v1, g.v2);
+        if (g.g_units != 0) k.scale = 1.0f / kGalPerG;
+        k.patience = "+ Patience! Computing pga for perosc, r, m = ";
+    } else {
+        k.amp_zel = zelv1v2f(period, g.v1, g.v2);
+        if (g.i_type_rs == 2 && g.g_units != 0) k.scale = 1.0f / kGalPerG;
+        k.patience = "+ Patience! Computing rs for perosc, r, m = ";
+    }
+    return k;
+}
+
+// The rows of one table and the console lines of its cells, formed from the computed
+// cells (on a worker: the tables are written in order afterwards). A cell that failed
+// ends both texts there, its console lines and its failure last.
+struct TableBody {
+    std::string rows;
+    std::string console;
+    std::exception_ptr failure;
+};
+
+TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells, bool item_lines,
+                     const shard::Run& run) {
+    const float period = g.periods[static_cast<std::size_t>(t)];
+    const TableKind kind = table_kind(g, period);
+    TableBody b;
+    std::ostringstream rows;
+    std::ostringstream con;
+    std::vector<float> logvalue(static_cast<std::size_t>(g.nmag));
+    for (int32_t j = 1; j <= g.ndist && !b.failure; ++j) {
+        const float r = g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
+        for (int32_t i = 1; i <= g.nmag; ++i) {
+            const int32_t c = cell_index(g, j, i);
+            if (!run.owns(c)) continue;  // another shard's cell
+            if (item_lines)
+                textio::write(con, "A,1X,F6.2,1X,F6.1,1X,F5.2", kind.patience, period, r,
+                              g.amag[static_cast<std::size_t>(i - 1)]);
+            const Ordinate& o = cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)];
+            con << o.console;
+            if (o.failure) {
+                b.failure = o.failure;
+                break;
+            }
+            logvalue[static_cast<std::size_t>(i - 1)] =
+                std::log10(kind.scale * kind.amp_zel * o.value);
+        }
+        if (!b.failure) textio::write(rows, "T3,F4.2,T9,20(1X,F6.3)", std::log10(r), logvalue);
+    }
+    b.rows = rows.str();
+    b.console = con.str();
+    return b;
+}
+
+// One table: the kind line, the header, and the rows of its body. A shard's part of a
+// table holds its cells' values, item t*ncells + cell for table t.
+void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& body,
+                 const std::vector<Cell>& cells, const std::string& f_params,
+                 const std::string& date, std::ostream& summary, std::ostream& con,
+                 shard::Run& run) {
     const float period = g.periods[static_cast<std::size_t>(t)];
     std::string t_start(11, ' ');
     get_time(t_start, 11);
@@ -182,57 +245,40 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const std::vector<Ce
     construct_fname(g.stem, period, fname, g.names);
     std::ofstream table = run.output(fname, "table file");
 
-    float amp_zel = 1.0f;
-    float scale = 1.0f;
-    const char* patience = nullptr;
+    const TableKind kind = table_kind(g, period);
     if (period < 0.0f) {
         p.const_params.igm_or_osc = 1;
         p.const_params.idisvelacc = 1;
         textio::write(table, "A", " log pgv(cm/s)");
-        patience = "+ Patience! Computing pgv for perosc, r, m = ";
     } else if (period == 0.0f) {
         p.const_params.igm_or_osc = 1;
         p.const_params.idisvelacc = 2;
-        amp_zel = zelv1v2f(0.0f, g.v1, g.v2);
-        if (g.g_units == 0) {
-            textio::write(table, "A", " log pga(cm/s/s)");
-        } else {
-            textio::write(table, "A", " log pga(g)");
-            scale = 1.0f / kGalPerG;
-        }
-        patience = "+ Patience! Computing pga for perosc, r, m = ";
+        textio::write(table, "A", g.g_units == 0 ? " log pga(cm/s/s)" : " log pga(g)");
     } else {
         p.const_params.igm_or_osc = 2;
         p.const_params.idisvelacc = 0;
-        amp_zel = zelv1v2f(period, g.v1, g.v2);
-        const char* kind = nullptr;
+        const char* name = nullptr;
         switch (g.i_type_rs) {
             case 0:
-                kind = " log Sd(cm), T, damp = ";
+                name = " log Sd(cm), T, damp = ";
                 break;
             case 1:
-                kind = " log psv(cm/s), T, damp = ";
+                name = " log psv(cm/s), T, damp = ";
                 break;
             case 2:
-                if (g.g_units == 0) {
-                    kind = " log psa(cm/s/s), T, damp = ";
-                } else {
-                    kind = " log psa(g), T, damp = ";
-                    scale = 1.0f / kGalPerG;
-                }
+                name = g.g_units == 0 ? " log psa(cm/s/s), T, damp = " : " log psa(g), T, damp = ";
                 break;
             default:
                 textio::write(con, "A,I3,A",
                               " QUITTING!!! Illegal value of i_type_rs (=", g.i_type_rs, ")");
                 throw textio::Fatal("");
         }
-        textio::write(table, "A,F8.4,1X,F5.2", kind, period, p.rs.damp);
-        patience = "+ Patience! Computing rs for perosc, r, m = ";
+        textio::write(table, "A,F8.4,1X,F5.2", name, period, p.rs.damp);
     }
 
     textio::write(summary, "A,1X,A", " Writing results into table ", fname);
     textio::write(summary, "A,1X,F7.3,1X,2F6.1,1X,1P,E10.3", " Perosc, V1, V2, AmpZEL: ", period,
-                  g.v1, g.v2, amp_zel);
+                  g.v1, g.v2, kind.amp_zel);
 
     textio::write(table, "2A", " Date: ", date);
     textio::write(table, "2A", " Time: ", t_start);
@@ -243,28 +289,20 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const std::vector<Ce
     textio::write(table, "2X,3(1X,F6.1),1X,I3", g.rlow, g.rhigh, g.dlogr, g.ndist);
     textio::write(table, "T3,A,2X,F4.2,19(3X,F4.2)", "logR\\M:", g.amag);
 
-    std::vector<float> logvalue(static_cast<std::size_t>(g.nmag));
-    for (int32_t j = 1; j <= g.ndist; ++j) {
-        p.magdist.r = g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
-        for (int32_t i = 1; i <= g.nmag; ++i) {
-            p.magdist.amag = g.amag[i - 1];
-            const int32_t c = cell_index(g, j, i);
-            if (!run.owns(c)) continue;  // another shard's cell
-            if (progress.item_lines())
-                textio::write(con, "A,1X,F6.2,1X,F6.1,1X,F5.2", patience, period, p.magdist.r,
-                              p.magdist.amag);
-            const Ordinate& o =
-                cells[static_cast<std::size_t>(cell_index(g, j, i))].tables[static_cast<std::size_t>(t)];
-            con << o.console;
-            if (o.failure) {
-                con.flush();
-                std::rethrow_exception(o.failure);
-            }
-            logvalue[i - 1] = std::log10(scale * amp_zel * o.value);
-            run.record(fname, static_cast<int64_t>(t) * g.nmag * g.ndist + c, {o.value});
-        }
-        textio::write(table, "T3,F4.2,T9,20(1X,F6.3)", std::log10(p.magdist.r), logvalue);
+    table << body.rows;
+    con << body.console;
+    if (body.failure) {
+        con.flush();
+        std::rethrow_exception(body.failure);
     }
+    const int32_t ncells = g.nmag * g.ndist;
+    for (int32_t c = 0; c < ncells; ++c) {
+        if (!run.owns(c)) continue;
+        run.record(fname, static_cast<int64_t>(t) * ncells + c,
+                   {cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)].value});
+    }
+    p.magdist.r = g.rlow * std::pow(10.0f, static_cast<float>(g.ndist - 1) * g.dlogr);
+    p.magdist.amag = g.amag.back();
     textio::close_output_file(table, "table file \"" + fname + "\"");
 
     std::string t_stop(11, ' ');
@@ -417,12 +455,22 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             [&](int32_t k, Cell& cell) {
                 cells[static_cast<std::size_t>(first + k)] = std::move(cell);
                 progress.advance();
-            });
+            },
+            ncells);  // every cell is kept for the tables: no window to hold a worker back
         progress.end();
     }
 
-    for (int32_t t = 0; t < g.nper; ++t)
-        write_table(p, g, t, cells, f_params, date, summary, con.out(), progress, run);
+    // The tables' rows and console lines are formed on the threads as well, and written in
+    // list order; the entries past ntables (an illegal i_type_rs) have no cells to show.
+    recipes::ordered_parallel(
+        g.nper, recipes::thread_count(cl.threads),
+        [&](int32_t t, int32_t) {
+            return t < ntables ? table_body(g, t, cells, progress.item_lines(), run) : TableBody{};
+        },
+        [&](int32_t t, TableBody& body) {
+            write_table(p, g, t, body, cells, f_params, date, summary, con.out(), run);
+        },
+        g.nper);
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();
 }
@@ -441,12 +489,8 @@ int main(int argc, char** argv) {
              {"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         const korva::TableNames names = korva::table_names_option(cl, info);
-        korva::RvMoments mode = korva::RvMoments::adaptive;
-        try {
-            mode = korva::rv_moments_mode(cl.value("rv-moments", "adaptive"));
-        } catch (const std::invalid_argument& e) {
-            throw textio::Fatal(info.name + ": " + e.what() + "\n" + textio::usage_line(info), 2);
-        }
+        const korva::RvMoments mode = korva::rv_moments_mode(
+            textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
         korva::peakgrid(*p, con, cl, names, mode);

@@ -3,22 +3,31 @@
 // velocity (negative period), peak ground acceleration (period 0) or the pseudo-
 // acceleration response at the period, in cm/s^2 and in g, with the Arias intensity of
 // the case's ground acceleration, one line per case in the column file.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "peakscan_help.hpp"
 #include "datetime/datetime.hpp"
 #include "korva/parameter_set.hpp"
+#include "peakscan_help.hpp"
+#include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
+#include "rv_subs/moment_grid.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
+#include "rvtdsubs/source.hpp"
 #include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
@@ -26,6 +35,7 @@
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
+#include "textio/progress.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -46,38 +56,148 @@ bool holds_no_value(const std::string& line) {
     return line.find_first_not_of(" \t,") == std::string::npos;
 }
 
-// Reads the next case into rs.damp, rs.perosc, magdist.amag and magdist.r; false at the
-// end of the control file. Empty lines before a case (or at the end) are passed over.
-bool read_case(textio::FreeReader& ctl, ParameterSet& p) {
+// One case line: damping, period (s; negative: pgv, 0: pga), magnitude and distance (km),
+// and the magnitude-distance pair it belongs to.
+struct Case {
+    float damp = 0.0f;
+    float perosc = 0.0f;
+    float amag = 0.0f;
+    float r = 0.0f;
+    int32_t pair = 0;
+};
+
+// Reads the next case; false at the end of the control file. Empty lines before a case
+// (or at the end) are passed over.
+bool read_case(textio::FreeReader& ctl, Case& c) {
     std::string line;
     for (;;) {
         if (!ctl.read_line(line)) return false;
         if (!holds_no_value(line)) break;
     }
     ctl.back_one_line();
-    ctl.read(p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r);
+    ctl.read(c.damp, c.perosc, c.amag, c.r);
     return true;
 }
 
-void write_stop_lines(ParameterSet& p, std::ostream& summary, const std::string& t_start) {
-    std::string t_stop(11, ' ');
-    get_time(t_stop, 11);
-    textio::write(summary, "A,1P,4(1X,E10.3),A",
-                  " perosc, amag, r, kappa, Time Stop: ", p.rs.perosc, p.magdist.amag, p.magdist.r,
-                  kappa_f(p, p.magdist.amag), t_stop);
+// The case list to the end of the control file, each case numbered with its pair (in the
+// order the pairs first appear). A line that cannot be read ends the list; its failure is
+// kept in `read_failure`, to end the run once the cases before it are written.
+std::vector<Case> read_cases(textio::FreeReader& ctl, std::vector<Case>& pairs,
+                             std::exception_ptr& read_failure) {
+    std::vector<Case> cases;
+    std::map<std::pair<uint32_t, uint32_t>, int32_t> pair_of;
+    try {
+        Case c;
+        while (read_case(ctl, c)) {
+            const auto key =
+                std::make_pair(std::bit_cast<uint32_t>(c.amag), std::bit_cast<uint32_t>(c.r));
+            auto [it, added] = pair_of.emplace(key, static_cast<int32_t>(pairs.size()));
+            if (added) pairs.push_back(c);
+            // the pair's grid serves the smallest damping among its cases
+            Case& first = pairs[static_cast<std::size_t>(it->second)];
+            first.damp = std::min(first.damp, c.damp);
+            c.pair = it->second;
+            cases.push_back(c);
+        }
+    } catch (...) {
+        read_failure = std::current_exception();
+    }
+    return cases;
+}
+
+// What every case of a pair shares: its ground acceleration (the Arias intensity of each
+// case, and the value of a pga case), with the console lines it wrote, and in grid mode
+// the pair's moment grid.
+struct PairMotion {
+    MomentGrid grid;
+    float pga = 0.0f;
+    float arias = 0.0f;
+    std::string console;
+    std::exception_ptr failure;
+};
+
+// The value of one case (pgv, pga or psa) with the console lines of its computation and
+// the clock around it.
+struct CaseMotion {
+    float value = 0.0f;
+    std::string console;
+    std::string t_start = std::string(11, ' ');
+    std::string t_stop = std::string(11, ' ');
+    std::exception_ptr failure;
+};
+
+// The pair's source values and its ground acceleration on the worker's parameter set.
+PairMotion compute_pair(ParameterSet& p, const Case& pair, RvMoments mode) {
+    PairMotion m;
+    std::ostringstream console;
+    try {
+        p.magdist.amag = pair.amag;
+        p.magdist.r = pair.r;
+        p.const_params.igm_or_osc = 1;
+        p.const_params.idisvelacc = 2;
+        if (mode == RvMoments::grid) {
+            build_moment_grid(p, pair.damp, m.grid, console);
+            gm_rv_grid(p, m.grid, m.pga, console);
+        } else {
+            gm_rv(p, m.pga, console);
+        }
+        m.arias = p.rv.arias;
+    } catch (...) {
+        m.failure = std::current_exception();
+    }
+    m.console = console.str();
+    return m;
+}
+
+// The case's own value on the worker's parameter set; a pga case takes its pair's.
+CaseMotion compute_case(ParameterSet& p, const Case& c, const PairMotion& pair, RvMoments mode) {
+    CaseMotion m;
+    get_time(m.t_start, 11);
+    if (pair.failure) return m;  // the run ends at the pair's failure
+    if (c.perosc == 0.0f) {
+        m.value = pair.pga;
+        m.console = pair.console;
+        get_time(m.t_stop, 11);
+        return m;
+    }
+    std::ostringstream console;
+    try {
+        p.rs.damp = c.damp;
+        p.rs.perosc = c.perosc;
+        p.magdist.amag = c.amag;
+        p.magdist.r = c.r;
+        p.const_params.igm_or_osc = c.perosc > 0.0f ? 2 : 1;
+        p.const_params.idisvelacc = 1;
+        float v = 0.0f;
+        if (mode == RvMoments::grid) {
+            set_pi(p);
+            spect_scale(p, console);
+            const_am0_gsprd(p);
+            gm_rv_grid(p, pair.grid, v, console);
+        } else {
+            gm_rv(p, v, console);
+        }
+        // pseudo-acceleration from the pseudo-velocity
+        m.value = c.perosc > 0.0f ? (p.const_params.twopi / c.perosc) * v : v;
+    } catch (...) {
+        m.failure = std::current_exception();
+    }
+    m.console = console.str();
+    get_time(m.t_stop, 11);
+    return m;
+}
+
+void write_stop_lines(const ParameterSet& p, std::ostream& summary, const Case& c,
+                      const std::string& t_start, const std::string& t_stop) {
+    textio::write(summary, "A,1P,4(1X,E10.3),A", " perosc, amag, r, kappa, Time Stop: ", c.perosc,
+                  c.amag, c.r, kappa_f(p, c.amag), t_stop);
     float elapsed = 0.0f;
     time_diff(t_start, t_stop, elapsed);
     textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
 }
 
-struct Case {
-    float damp = 0.0f;
-    float perosc = 0.0f;
-    float amag = 0.0f;
-    float r = 0.0f;
-};
-
-void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
+void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
+              RvMoments mode) {
     set_pi(p);
     banner(con.out());
     shard::Run run("peakscan", cl);
@@ -130,79 +250,107 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
 
     text_line();
-    int32_t indx = 0;
-    std::string t_start(11, ' ');
+    std::vector<Case> pairs;
+    std::exception_ptr read_failure;
+    const std::vector<Case> cases = read_cases(ctl, pairs, read_failure);
+    const auto ncases = static_cast<int32_t>(cases.size());
+    const auto npairs = static_cast<int32_t>(pairs.size());
+    // The cases are the items of a shard; a shard computes the pairs of its own cases only,
+    // and a merge takes every value from the shards' parts.
+    if (run.mode() != shard::Mode::whole) run.set_items(ncases);
+    std::vector<char> pair_needed(static_cast<std::size_t>(npairs), 0);
+    for (int32_t k = 0; k < ncases; ++k)
+        if (run.computes(k)) pair_needed[static_cast<std::size_t>(cases[static_cast<std::size_t>(k)].pair)] = 1;
+
+    // The pairs' ground accelerations, then the cases, computed on the threads with one
+    // parameter set per worker; every case's lines are written in list order.
+    const int32_t threads = recipes::thread_count(cl.threads);
+    std::vector<std::unique_ptr<ParameterSet>> workers;
+    for (int32_t w = 0; w < std::min(threads, ncases); ++w)
+        workers.push_back(std::make_unique<ParameterSet>(p));
+    auto worker = [&workers](int32_t w) -> ParameterSet& {
+        return *workers[static_cast<std::size_t>(w)];
+    };
+    std::vector<PairMotion> pair_motion(static_cast<std::size_t>(npairs));
+    recipes::ordered_parallel(
+        npairs, threads,
+        [&](int32_t k, int32_t w) {
+            if (!pair_needed[static_cast<std::size_t>(k)]) return PairMotion{};
+            return compute_pair(worker(w), pairs[static_cast<std::size_t>(k)], mode);
+        },
+        [&](int32_t k, PairMotion& m) { pair_motion[static_cast<std::size_t>(k)] = std::move(m); },
+        npairs);  // every pair is kept for its cases
+
+    textio::Progress progress(cl, "peakscan");
+    progress.begin(ncases, "cases");
     std::ostream& out = con.out();
     const char* const layout = "A,1X,F5.2,1X,F6.1,1X,F5.2";
-    // The cases are the items of a shard: a shard or a merge reads the whole list first.
-    std::vector<Case> cases;
-    if (run.mode() != shard::Mode::whole) {
-        while (read_case(ctl, p))
-            cases.push_back({p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r});
-        run.set_items(static_cast<int64_t>(cases.size()));
-    }
-    auto next_case = [&] {
-        if (run.mode() == shard::Mode::whole) return read_case(ctl, p);
-        if (static_cast<std::size_t>(indx) >= cases.size()) return false;
-        const Case& c = cases[static_cast<std::size_t>(indx)];
-        p.rs.damp = c.damp;
-        p.rs.perosc = c.perosc;
-        p.magdist.amag = c.amag;
-        p.magdist.r = c.r;
-        return true;
-    };
-    while (next_case()) {
-        const int64_t item = indx;
-        ++indx;
-        if (!run.owns(item)) continue;  // another shard's case
-        const bool compute = run.computes(item);
-        const float perosc = p.rs.perosc;
-
-        // Every case starts with the ground acceleration, for its Arias intensity.
-        p.const_params.igm_or_osc = 1;
-        p.const_params.idisvelacc = 2;
-        float value = 0.0f;
-        if (compute) gm_rv(p, value);
-        float arias = p.rv.arias;
-
-        get_time(t_start, 11);
-        textio::write(summary, "2A", " Time Start: ", t_start);
-        textio::write(out, "A", "");
-        if (perosc <= 0.0f) {
-            p.const_params.idisvelacc = perosc < 0.0f ? 1 : 2;
-            if (compute) {
-                textio::write(out, layout,
-                              perosc < 0.0f ? "+ Patience! Computing pgv for perosc, r, m = "
-                                            : "+ Patience! Computing pga for perosc, r, m = ",
-                              perosc, p.magdist.r, p.magdist.amag);
-                gm_rv(p, value);
+    std::string t_start(11, ' ');
+    recipes::ordered_parallel(
+        ncases, threads,
+        [&](int32_t k, int32_t w) {
+            if (!run.computes(k)) {  // a merge: the values come from the parts
+                CaseMotion m;
+                get_time(m.t_start, 11);
+                get_time(m.t_stop, 11);
+                return m;
             }
-            write_stop_lines(p, summary, t_start);
-        } else if (compute) {
-            p.const_params.igm_or_osc = 2;
-            textio::write(out, layout, "+ Patience! Computing psa for perosc, r, m = ", perosc,
-                          p.magdist.r, p.magdist.amag);
-            float psv = 0.0f;
-            gm_rv(p, psv);
-            value = (p.const_params.twopi / perosc) * psv;
-        }
-        if (run.merging()) {
-            const std::vector<float> v = run.values(item);
-            value = v.at(0);
-            arias = v.at(1);
-        }
-        run.record(f_column, item, {value, arias});
-        const float value_g = perosc < 0.0f ? value : value * kGPerGal;
-
-        textio::write(column,
-                      "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3",
-                      indx, p.rs.damp, perosc, p.magdist.amag, p.magdist.r, value, value_g, arias);
-    }
+            const Case& c = cases[static_cast<std::size_t>(k)];
+            return compute_case(worker(w), c, pair_motion[static_cast<std::size_t>(c.pair)], mode);
+        },
+        [&](int32_t k, CaseMotion& m) {
+            if (!run.owns(k)) {  // another shard's case
+                progress.advance();
+                return;
+            }
+            const Case& c = cases[static_cast<std::size_t>(k)];
+            const PairMotion& pm = pair_motion[static_cast<std::size_t>(c.pair)];
+            out << pm.console;
+            if (pm.failure) {
+                out.flush();
+                std::rethrow_exception(pm.failure);
+            }
+            t_start = m.t_start;
+            textio::write(summary, "2A", " Time Start: ", t_start);
+            if (progress.item_lines()) {
+                textio::write(out, "A", "");
+                const char* patience =
+                    c.perosc < 0.0f
+                        ? "+ Patience! Computing pgv for perosc, r, m = "
+                        : (c.perosc == 0.0f ? "+ Patience! Computing pga for perosc, r, m = "
+                                            : "+ Patience! Computing psa for perosc, r, m = ");
+                textio::write(out, layout, patience, c.perosc, c.r, c.amag);
+            }
+            out << m.console;
+            if (m.failure) {
+                out.flush();
+                std::rethrow_exception(m.failure);
+            }
+            if (c.perosc <= 0.0f) write_stop_lines(p, summary, c, t_start, m.t_stop);
+            float value = m.value;
+            float arias = pm.arias;
+            if (run.merging()) {
+                const std::vector<float> v = run.values(k);
+                value = v.at(0);
+                arias = v.at(1);
+            }
+            run.record(f_column, k, {value, arias});
+            const float value_g = c.perosc < 0.0f ? value : value * kGPerGal;
+            textio::write(
+                column, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3",
+                k + 1, c.damp, c.perosc, c.amag, c.r, value, value_g, arias);
+            progress.advance();
+        },
+        ncases);  // a case's result is a few lines: no window to hold a worker back
+    progress.end();
+    if (read_failure) std::rethrow_exception(read_failure);
 
     // The closing stop line reports the last case; a control file without cases has
     // nothing to report, and the files end after their headings.
-    if (indx > 0) {
-        write_stop_lines(p, summary, t_start);
+    if (ncases > 0) {
+        std::string t_stop(11, ' ');
+        get_time(t_stop, 11);
+        write_stop_lines(p, summary, cases.back(), t_start, t_stop);
     } else {
         std::cerr << f_ctl << ": no case lines after line 11, nothing computed\n";
     }
@@ -215,10 +363,17 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"peakscan", kHelpText, true, shard::shard_options()};
-    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
+    const textio::ProgramInfo info{
+        "peakscan",
+        kHelpText,
+        true,
+        shard::with_shard_options(
+            {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
+    return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
+        const korva::RvMoments mode = korva::rv_moments_mode(
+            textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
-        korva::peakscan(*p, con, cl);
+        korva::peakscan(*p, con, cl, mode);
     });
 }

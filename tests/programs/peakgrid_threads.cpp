@@ -67,6 +67,33 @@ TEST(PeakgridThreads, QuietDropsOnlyThePerCellLines) {
     EXPECT_EQ(quiet, expected);
 }
 
+// The last period (1e-30 s) has no peak factor (its integral takes too many steps): the
+// run ends at that table's first cell, after the tables before it, with the same files and
+// console whatever the thread count.
+TEST(PeakgridThreads, AFailingCellEndsTheRunTheSameWayForOneAndSevenThreads) {
+    auto run = [](const std::string& name, const std::string& env) {
+        const fs::path dir = e2e::scratch_dir(name);
+        e2e::copy_fixture("peakgrid_fail.ctl", dir);
+        fs::copy_file(e2e::example_params(), dir / "wna-generic-rock.params");
+        const e2e::RunResult r =
+            e2e::run_program("peakgrid", dir, "peakgrid_fail.ctl\n", 120, {}, {env});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_FALSE(r.out.empty());
+        if (!r.out.empty()) EXPECT_EQ(r.out.back(), " Too many steps in qromb") << name;
+        // the failing table: its kind line and header, no row
+        EXPECT_EQ(e2e::read_lines(dir / "fl__0p00.tbl").size(), 9u) << name;
+        EXPECT_EQ(e2e::read_lines(dir / "fl__1p00.tbl").size(), 12u) << name;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        std::string all = "console:\n" + masked(r.out);
+        for (const auto& f : files)
+            all += f.filename().string() + ":\n" + masked(e2e::read_lines(f));
+        return all;
+    };
+    EXPECT_EQ(run("pg_fail7", "KORVA_THREADS=7"), run("pg_fail1", "KORVA_THREADS=1"));
+}
+
 TEST(PeakgridThreads, AnUnknownMomentModeIsAUsageError) {
     const fs::path dir = e2e::scratch_dir("pg_badmode");
     const e2e::RunResult r = e2e::run_program("peakgrid", dir, "", 60, {"--rv-moments=fast"});

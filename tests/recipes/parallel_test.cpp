@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -56,6 +59,47 @@ TEST(OrderedParallel, FailureEmitsTheIndicesBelowItAndRethrowsTheLowest) {
         ASSERT_EQ(seen.size(), 17u);
         EXPECT_EQ(seen.back(), 16);
     }
+}
+
+TEST(OrderedParallel, NoWorkerStartsAnIndexAWindowAheadOfTheEmission) {
+    for (int32_t window : {1, 3, 8}) {
+        std::atomic<int32_t> highest_started{-1};
+        recipes::ordered_parallel(
+            60, 6,
+            [&](int32_t i, int32_t) {
+                int32_t h = highest_started.load();
+                while (i > h && !highest_started.compare_exchange_weak(h, i)) {
+                }
+                return i;
+            },
+            [&](int32_t i, int32_t) { EXPECT_LT(highest_started.load(), i + window) << window; },
+            window);
+    }
+}
+
+TEST(OrderedParallel, AWindowOfEveryIndexLetsTheOthersPassAHeldIndex) {
+    // Index 0 waits until every other index is computed; that can only happen when no
+    // window holds the workers back (the wait gives up after 10 s instead of hanging).
+    constexpr int32_t n = 200;
+    std::atomic<int32_t> computed{0};
+    bool passed = false;
+    recipes::ordered_parallel(
+        n, 4,
+        [&](int32_t i, int32_t) {
+            if (i == 0) {
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (computed.load() < n - 1 && std::chrono::steady_clock::now() < give_up)
+                    std::this_thread::yield();
+                return computed.load() == n - 1;
+            }
+            ++computed;
+            return true;
+        },
+        [&](int32_t i, bool r) {
+            if (i == 0) passed = r;
+        },
+        n);
+    EXPECT_TRUE(passed);
 }
 
 TEST(ThreadCount, RequestedThenEnvironmentThenCores) {

@@ -104,4 +104,43 @@ TEST(MomentGrid, PeaksAndResponseSpectraAgreeWithTheAdaptiveMomentsOverModelsAnd
     }
 }
 
+// Below 0.04 s the grid and the adaptive peaks differ by up to 5.7e-4 (docs/rv-moments.md).
+// The grid is converged there: a step sixteen times finer gives the same peak, so the
+// difference is the adaptive integration's own error (it is asked for eps_int = 1e-5 per
+// moment, and the narrow resonance far up the spectrum is where it falls short). The
+// cases are the largest differences found over the table of models, M 4-8, R 1-300 km,
+// damping 0.02-0.2 and periods 0.01-0.035 s.
+TEST(MomentGrid, ShortPeriodPeaksAreConvergedOnTheGrid) {
+    struct Case {
+        int model;
+        float per, damp, amag, r;
+    };
+    const Case cases[] = {
+        {0, 0.025f, 0.02f, 8.0f, 70.0f},
+        {1, 0.015f, 0.02f, 4.0f, 70.0f},
+        {2, 0.010f, 0.02f, 5.0f, 10.0f},
+    };
+    // Sixteen times as many nodes change the grid's own quadrature error by far less.
+    constexpr double kRelTolConverged = 1e-5;
+    for (const Case& c : cases) {
+        auto pp = read_model(kModels[c.model]);
+        ParameterSet& p = *pp;
+        p.magdist.amag = c.amag;
+        p.magdist.r = c.r;
+        float peak[2] = {0.0f, 0.0f};
+        int k = 0;
+        for (float step_damp : {c.damp, c.damp / 16.0f}) {
+            korva::MomentGrid g;
+            korva::build_moment_grid(p, step_damp, g);
+            p.const_params.igm_or_osc = 2;
+            p.rs.damp = c.damp;
+            p.rs.perosc = c.per;
+            std::ostringstream sink;
+            korva::gm_rv_grid(p, g, peak[k++], sink);
+        }
+        EXPECT_NEAR(peak[1] / peak[0], 1.0f, kRelTolConverged)
+            << kModels[c.model] << " T " << c.per << " s";
+    }
+}
+
 }  // namespace

@@ -1,11 +1,13 @@
 // Assembly of the Fourier amplitude spectrum and the oscillator transfer function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "rvtdsubs/spectral_model.hpp"
 #include "textio/fatal.hpp"
@@ -226,6 +228,65 @@ TEST(SpectAmp, IllegalNumsourceStops) {
     EXPECT_THROW(spect_amp(p, 1.0f), textio::Fatal);
     std::cout.rdbuf(saved);
     EXPECT_EQ(console.str(), " !!!!!! numsource =    12, .ne. legal value; quitting !!!!!!\n");
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// The hunted site factor of the moment integrations against the plain spectrum: the same
+// bits at every frequency, whatever order the frequencies come in, for increasing site
+// tables, a single point and a table with a repeated frequency (where no segment is
+// hunted).
+TEST(SpectAmpHunt, EveryAmplitudeIsBitForBitThePlainOne) {
+    struct Table {
+        const char* name;
+        std::vector<float> famp, amp;
+    };
+    const std::vector<Table> tables = {
+        {"three points", {0.1f, 1.0f, 10.0f}, {1.0f, 2.0f, 3.0f}},
+        {"one point", {1.0f}, {1.7f}},
+        {"eleven points",
+         {0.01f, 0.09f, 0.16f, 0.51f, 0.84f, 1.25f, 2.26f, 3.17f, 6.05f, 16.6f, 61.2f},
+         {1.0f, 1.1f, 1.18f, 1.42f, 1.58f, 1.74f, 2.06f, 2.25f, 2.58f, 3.13f, 4.0f}},
+        {"repeated frequency", {0.1f, 1.0f, 1.0f, 10.0f}, {1.0f, 2.0f, 2.5f, 3.0f}},
+    };
+    // Increasing with the table's points themselves among them, then decreasing, then
+    // jumping about.
+    std::vector<float> freqs;
+    for (int i = 0; i <= 4000; ++i)
+        freqs.push_back(0.001f * std::pow(1.003f, static_cast<float>(i)));
+    for (float f : {0.01f, 0.1f, 1.0f, 10.0f, 61.2f, 0.0f}) freqs.push_back(f);
+    for (int i = 4000; i >= 0; i -= 7)
+        freqs.push_back(0.001f * std::pow(1.003f, static_cast<float>(i)));
+    uint32_t state = 12345u;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        freqs.push_back(static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 80.0f);
+    }
+    for (const Table& t : tables) {
+        for (int32_t igm : {1, 2}) {
+            ParameterSet p = full_model();
+            auto& s = p.site_amp_params;
+            s.namps = static_cast<int32_t>(t.famp.size());
+            std::copy(t.famp.begin(), t.famp.end(), s.famp.begin());
+            std::copy(t.amp.begin(), t.amp.end(), s.amp.begin());
+            set_pair(p);
+            p.const_params.igm_or_osc = igm;
+            p.const_params.idisvelacc = igm == 2 ? 0 : 2;
+            p.rs.fosc = 2.0f;
+            p.rs.damp = 0.05f;
+            SpectrumHunt hunt;
+            form_spectrum_hunt(p, hunt);
+            for (float f : freqs) {
+                const long double plain = spect_amp(p, f);
+                const long double hunted = spect_amp(p, f, hunt);
+                ASSERT_TRUE(plain == hunted) << t.name << ", igm_or_osc " << igm << ", f = " << f;
+            }
+        }
+    }
 }
 
 }  // namespace
