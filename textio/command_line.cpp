@@ -129,7 +129,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     try {
         cl = parse_command_line(info, args, action);
     } catch (const UsageError& e) {
-        std::cerr << info.name << ": " << e.reason << '\n' << usage_line(info) << '\n';
+        std::cerr << info.name << ": " << escaped(e.reason) << '\n' << usage_line(info) << '\n';
         return 2;
     }
     if (action == Action::help) {

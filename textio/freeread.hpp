@@ -4,7 +4,9 @@
 // that needs more values than its line holds continues on the next lines; whatever
 // follows the last needed value on its line is ignored. A line without a number where one
 // is needed, or the end of the input before the last needed line, throws textio::Fatal
-// naming the input and the line number (EndOfInput at the end of the input).
+// naming the input and the line number (EndOfInput at the end of the input). Inf, Infinity
+// and NaN are refused for every real, and so is a line longer than kMaxLineLength; a
+// trailing CR is dropped from every line.
 #pragma once
 
 #include <array>
@@ -19,6 +21,12 @@
 #include <variant>
 
 namespace textio {
+
+// The longest line an input may hold (1 MiB); a longer line is refused.
+inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
+
+// True for the texts Inf, Infinity and NaN (any case, optionally signed).
+bool names_non_finite(std::string_view text);
 
 class FreeReader {
 public:
@@ -53,6 +61,8 @@ public:
 private:
     // The next line of the input (replaying the line stepped back over); false at the end.
     bool next_line(std::string& line);
+    // One line of at most kMaxLineLength characters (Fatal beyond); false at the end.
+    bool bounded_getline(std::istream& in, std::string& line) const;
     [[noreturn]] void end_of_input() const;
     [[noreturn]] void bad_value(std::string_view what, std::string_view text) const;
     void assign(const Target& target, std::string_view text, bool quoted) const;

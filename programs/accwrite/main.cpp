@@ -80,6 +80,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         throw textio::Fatal("accwrite: cannot open the summary file \"" + f_summary +
                             "\" named in " + f_ctl + " line " + std::to_string(ctl.line_number()));
     }
+    textio::name_output(summary, "summary file \"" + f_summary + "\"");
     textio::write(summary, "A", " Summary file for program accwrite");
     textio::write(summary, "A", "   Using control file: " + run.control_file);
     textio::write(summary, "A", " *** Results computed using ACCWRITE ***");

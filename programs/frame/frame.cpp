@@ -83,16 +83,21 @@ FrameState::FrameState(textio::Console& console, const FrameOptions& options)
 void ProgramSteps::after_echo(ParameterSet&, FrameState&) {}
 
 bool ask_parameter_file(FrameState& st) {
+    std::string missing;  // the last name answered that names no file
     for (;;) {
         st.con.prompt_line(" Enter name of file with parameters (cr to quit): ");
         try {
             st.f_params = st.con.read_text();
         } catch (const textio::EndOfInput&) {
-            return false;
+            // After a missing file the end of input is no answer to quit: the run has failed.
+            if (missing.empty()) return false;
+            throw textio::Fatal("standard input ended after the parameter file \"" + missing +
+                                "\" was not found; nothing computed");
         }
         if (textio::first_four_blank(st.f_params)) return false;
         // A directory of that name is no parameter file: ask again as for a missing one.
         if (textio::is_existing_file(st.f_params)) return true;
+        missing = textio::trimmed(st.f_params);
         textio::write(st.con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
     }
 }

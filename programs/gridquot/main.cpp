@@ -81,6 +81,7 @@ void process(const Triple& t, bool log_values) {
     textio::FreeReader den(n2);
     std::ofstream out(n3);
     if (!out) throw textio::Fatal(n3 + ": cannot create the output table");
+    textio::name_output(out, "output table \"" + n3 + "\"");
 
     textio::write(out, "2A", " Arithmetic ratio of ground motions for the",
                   " parameter given in the next line");
@@ -176,6 +177,7 @@ void run(const textio::CommandLine& cl) {
     textio::FreeReader ctl(ctl_name);
     std::ofstream sum(sum_name);
     if (!sum) throw textio::Fatal(sum_name + ": cannot create the summary file");
+    textio::name_output(sum, "summary file \"" + sum_name + "\"");
 
     std::string line;
     while (ctl.read_line(line)) {
