@@ -10,8 +10,8 @@
 #include <span>
 
 #include "td_subs/mnmax.hpp"
-#include "textio/freeread.hpp"
 #include "textio/fatal.hpp"
+#include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 
 namespace korva {

@@ -41,7 +41,8 @@ void close_output_file(std::ofstream& os, const std::string& what) {
     if (!written || !os) {
         // `what` names the file at most call sites; the stream's own name where it does not
         const bool named = what.find('"') != std::string::npos || name == "output";
-        throw Fatal("writing " + (named ? what : name) + " failed: not every line reached the file");
+        throw Fatal("writing " + (named ? what : name) +
+                    " failed: not every line reached the file");
     }
 }
 

@@ -33,8 +33,8 @@ std::string fatal_message(F&& f) {
 // both real types, with the file, the line and the text; an integer refuses them as any
 // other non-integer text.
 TEST(HostileInput, NonFiniteRealsAreRefused) {
-    for (const char* text : {"NaN", "nan", "-nan", "Inf", "+inf", "-INF", "Infinity",
-                             "-infinity", "iNfInItY"}) {
+    for (const char* text :
+         {"NaN", "nan", "-nan", "Inf", "+inf", "-INF", "Infinity", "-infinity", "iNfInItY"}) {
         std::istringstream in(std::string("1.0\n2.0 ") + text + "\n");
         FreeReader r(in, "model.params");
         float a = 0;
@@ -52,7 +52,8 @@ TEST(HostileInput, NonFiniteRealsAreRefused) {
     std::istringstream in("nan\n");
     FreeReader r(in, "ctl");
     int32_t n = 0;
-    EXPECT_EQ(fatal_message([&] { r.read(n); }), "ctl: line 1: cannot read an integer from \"nan\"");
+    EXPECT_EQ(fatal_message([&] { r.read(n); }),
+              "ctl: line 1: cannot read an integer from \"nan\"");
     // Overflow is refused as before; a text item may still read "nan".
     std::istringstream in3("1e39\n'nan' nan\n");
     FreeReader r3(in3, "in");
