@@ -166,7 +166,8 @@ FreeReader::FreeReader(const std::string& path) {
     in_ = owned_.get();
 }
 
-FreeReader::FreeReader(std::istream& in, std::string name) : in_(&in), name_(std::move(name)) {}
+FreeReader::FreeReader(std::istream& in, std::string name, int32_t first_line)
+    : in_(&in), name_(std::move(name)), line_no_(first_line - 1) {}
 
 bool FreeReader::next_line(std::string& line) {
     if (replay_) {

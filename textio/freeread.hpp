@@ -32,8 +32,9 @@ class FreeReader {
 public:
     // Reads the named file; throws Fatal when it cannot be opened.
     explicit FreeReader(const std::string& path);
-    // Reads from a stream owned by the caller; `name` names it in diagnostics.
-    FreeReader(std::istream& in, std::string name);
+    // Reads from a stream owned by the caller; `name` names it in diagnostics, and its
+    // first line is line `first_line` there (a line cut out of a larger input).
+    FreeReader(std::istream& in, std::string name, int32_t first_line = 1);
 
     // Where the values of one read go.
     using Target = std::variant<float*, double*, int32_t*, std::string*>;

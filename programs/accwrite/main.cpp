@@ -18,6 +18,7 @@
 #include "korva/parameter_set.hpp"
 #include "programs/accwrite/smc_record.hpp"
 #include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
@@ -110,6 +111,8 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     skip_heading(ctl);
     ctl.read(p.magdist.amag, p.magdist.r);
+    require_magnitude(ctl, "amag", p.magdist.amag);
+    require_distance(ctl, "r", p.magdist.r);
     for (std::ostream* os : {static_cast<std::ostream*>(&summary), &con.out()}) {
         textio::write(*os, "A", " amag    r =");
         textio::write(*os, "2X,F4.2,1X,F7.2", p.magdist.amag, p.magdist.r);

@@ -5,6 +5,7 @@
 
 #include "datetime/datetime.hpp"
 #include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
@@ -220,8 +221,10 @@ void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps,
     do {
         con.prompt_line(" dist: ");
         con.read(p.magdist.r);
+        require_distance(con.answers(), "dist", p.magdist.r);
         con.prompt_line(" amag: ");
         con.read(p.magdist.amag);
+        require_magnitude(con.answers(), "amag", p.magdist.amag);
         p.misc.new_mr = 1;
 
         st.pk_answer = 'N';

@@ -44,9 +44,19 @@ int32_t heading_lines(int32_t nmag) {
     return 1 + (nmag - kHeadingFirst + kHeadingMore - 1) / kHeadingMore;
 }
 
+// The count of a grid: no table has a negative number of magnitudes or distances, and
+// one beyond kMaxGridCount (rows of 400 kB) is no table of this suite.
+constexpr int32_t kMaxGridCount = 100000;
+
 Grid read_grid(textio::FreeReader& table) {
     Grid g;
     table.read(g.low, g.high, g.step, g.count);
+    if (g.count < 0 || g.count > kMaxGridCount) {
+        throw textio::Fatal(table.name() + ": line " + std::to_string(table.line_number()) +
+                            ": count = " + std::to_string(g.count) +
+                            " refused: a grid holds from 0 to " + std::to_string(kMaxGridCount) +
+                            " magnitudes or distances");
+    }
     return g;
 }
 

@@ -24,6 +24,7 @@
 #include "gm_td/gm_td.hpp"
 #include "korva/parameter_set.hpp"
 #include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
 #include "textio/command_line.hpp"
@@ -71,7 +72,7 @@ Case read_case(const std::string& line, const std::string& f_ctl, int32_t line_n
     Case c{kUnset, kUnset, kUnset, kUnset};
     const std::string where = f_ctl + ": line " + std::to_string(line_no);
     std::istringstream in(line);
-    textio::FreeReader one_line(in, where);
+    textio::FreeReader one_line(in, f_ctl, line_no);
     try {
         one_line.read(c.damp, c.perosc, c.amag, c.r);
     } catch (const textio::Fatal&) {
@@ -82,6 +83,9 @@ Case read_case(const std::string& line, const std::string& f_ctl, int32_t line_n
         throw textio::Fatal(where + ": a case needs four numbers (damp, perosc, amag, r): \"" +
                             textio::trimmed(line) + "\"");
     }
+    if (c.perosc > 0.0f) require_damping(one_line, "damp", c.damp);
+    require_magnitude(one_line, "amag", c.amag);
+    require_distance(one_line, "r", c.r);
     return c;
 }
 

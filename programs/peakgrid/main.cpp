@@ -18,6 +18,7 @@
 #include "programs/peakgrid/construct_fname.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
 #include "textio/command_line.hpp"
@@ -32,6 +33,7 @@ namespace korva {
 namespace {
 
 constexpr int32_t kMaxMagnitudes = 30;  // the magnitude and value arrays of a table row
+constexpr int32_t kMaxDistances = 999;  // rows of a table: ndist is written as I3
 constexpr float kGalPerG = 981.0f;      // cm/s^2 in one g
 
 // The first n characters of a text, blank-padded when it is shorter.
@@ -192,6 +194,9 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "A", g.stem);
     textio::write(summary, "A", text_line());
     ctl.read(g.v1, g.v2);
+    // the site correction interpolates in log10(v2/v1); a zero velocity means none
+    require(g.v1 >= 0.0f, ctl, "v1", g.v1, "a site velocity must not be negative (0 for none)");
+    require(g.v2 >= 0.0f, ctl, "v2", g.v2, "a site velocity must not be negative (0 for none)");
     textio::write(summary, "2X,F7.2,1X,F7.2", g.v1, g.v2);
     textio::write(summary, "A", text_line());
     ctl.read(g.maglow, g.dmag, g.nmag);
@@ -202,6 +207,8 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     for (int32_t i = 1; i <= g.nmag; ++i)
         g.amag.push_back(g.maglow + static_cast<float>(i - 1) * g.dmag);
     g.maghigh = g.amag.back();
+    require_magnitude(ctl, "maglow", g.maglow);
+    require_magnitude(ctl, "maghigh", g.maghigh);
     textio::write(summary, "A", text_line());
     ctl.read(g.rlow, g.rhigh, g.ndist);
     textio::write(summary, "2X,F6.2,1X,F7.2,1X,I3", g.rlow, g.rhigh, g.ndist);
@@ -212,6 +219,10 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         refuse(ctl, "rlow =" + textio::free_format(g.rlow) +
                         " and rhigh =" + textio::free_format(g.rhigh) +
                         " km must both be positive (the tables hold log10 distances)");
+    require_distance(ctl, "rlow", g.rlow);
+    require_distance(ctl, "rhigh", g.rhigh);
+    require(g.ndist <= kMaxDistances, ctl, "ndist", g.ndist,
+            "a table holds at most 999 distances (the I3 field of its header)");
     g.dlogr = std::log10(g.rhigh / g.rlow) / static_cast<float>(g.ndist - 1);
 
     std::string date(10, ' ');
@@ -236,6 +247,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write_free(summary, g.i_type_rs);
     textio::write(summary, "A", text_line());
     ctl.read(p.rs.damp, g.nper);
+    if (g.nper > 0) require_damping(ctl, "damp", p.rs.damp);
     textio::write(summary, "2X,F5.3,1X,I3", p.rs.damp, g.nper);
     text_line();
 

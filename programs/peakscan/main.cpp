@@ -16,6 +16,7 @@
 #include "korva/parameter_set.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
 #include "textio/command_line.hpp"
@@ -54,6 +55,10 @@ bool read_case(textio::FreeReader& ctl, ParameterSet& p) {
     }
     ctl.back_one_line();
     ctl.read(p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r);
+    // the damping counts only for the response at a positive period
+    if (p.rs.perosc > 0.0f) require_damping(ctl, "damp", p.rs.damp);
+    require_magnitude(ctl, "amag", p.magdist.amag);
+    require_distance(ctl, "r", p.magdist.r);
     return true;
 }
 
