@@ -36,8 +36,8 @@ void increasing(const textio::FreeReader& in, std::string_view field, const floa
 void refuse_value(const textio::FreeReader& in, std::string_view field, std::string_view value,
                   std::string_view rule) {
     throw textio::Fatal(in.name() + ": line " + std::to_string(in.line_number()) + ": " +
-                        std::string(field) + " = " + std::string(value) + " refused: " +
-                        std::string(rule));
+                        std::string(field) + " = " + std::string(value) +
+                        " refused: " + std::string(rule));
 }
 
 void require(bool ok, const textio::FreeReader& in, std::string_view field, float value,

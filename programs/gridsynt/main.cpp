@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "acc_ts/acc_ts.hpp"
-#include "gridsynt_help.hpp"
 #include "datetime/datetime.hpp"
 #include "gm_td/gm_td.hpp"
+#include "gridsynt_help.hpp"
 #include "korva/parameter_set.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"

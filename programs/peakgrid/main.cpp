@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "peakgrid_help.hpp"
 #include "datetime/datetime.hpp"
 #include "korva/parameter_set.hpp"
+#include "peakgrid_help.hpp"
 #include "programs/peakgrid/construct_fname.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rvtdsubs/banner.hpp"

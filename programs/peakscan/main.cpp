@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "peakscan_help.hpp"
 #include "datetime/datetime.hpp"
 #include "korva/parameter_set.hpp"
+#include "peakscan_help.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
