@@ -186,6 +186,16 @@ void finish_peak_motion_file(ParameterSet& p, FrameState& st, float pga, float p
     close_output_file(st.pk, "peak-motion column file \"" + textio::trimmed(st.f_pk) + "\"");
 }
 
+void read_pair(ParameterSet& p, FrameState& st) {
+    st.con.prompt_line(" dist: ");
+    st.con.read(p.magdist.r);
+    require_distance(st.con.answers(), "dist", p.magdist.r);
+    st.con.prompt_line(" amag: ");
+    st.con.read(p.magdist.amag);
+    require_magnitude(st.con.answers(), "amag", p.magdist.amag);
+    p.misc.new_mr = 1;
+}
+
 bool ask_another_pair(FrameState& st) {
     st.con.prompt_line(" Compute results for another r and M (y/n;cr=quit)? ");
     try {
@@ -219,13 +229,7 @@ void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps,
 
     const std::string summary_what = "summary file \"" + textio::trimmed(st.f_summary) + "\"";
     do {
-        con.prompt_line(" dist: ");
-        con.read(p.magdist.r);
-        require_distance(con.answers(), "dist", p.magdist.r);
-        con.prompt_line(" amag: ");
-        con.read(p.magdist.amag);
-        require_magnitude(con.answers(), "amag", p.magdist.amag);
-        p.misc.new_mr = 1;
+        read_pair(p, st);
 
         st.pk_answer = 'N';
         steps.open_pair_files(p, st);

@@ -69,6 +69,74 @@ struct Grid {
     std::vector<float> periods;
 };
 
+// The site velocities, the magnitudes and the distances of the grid (control-file lines
+// 9 to 14), each echoed to the summary file as it is read.
+void read_grid(textio::FreeReader& ctl, std::ostream& summary, Grid& g) {
+    auto text_line = [&ctl] { return ctl.read_line_padded(80); };
+    textio::write(summary, "A", text_line());
+    ctl.read(g.v1, g.v2);
+    // the site correction interpolates in log10(v2/v1); a zero velocity means none
+    require(g.v1 >= 0.0f, ctl, "v1", g.v1, "a site velocity must not be negative (0 for none)");
+    require(g.v2 >= 0.0f, ctl, "v2", g.v2, "a site velocity must not be negative (0 for none)");
+    textio::write(summary, "2X,F7.2,1X,F7.2", g.v1, g.v2);
+    textio::write(summary, "A", text_line());
+    ctl.read(g.maglow, g.dmag, g.nmag);
+    textio::write(summary, "2X,F4.2,1X,F4.2,1X,I2", g.maglow, g.dmag, g.nmag);
+    if (g.nmag < 1 || g.nmag > kMaxMagnitudes)
+        refuse(ctl, "nmag = " + std::to_string(g.nmag) + " is outside 1 to " +
+                        std::to_string(kMaxMagnitudes) + ", the magnitudes a table holds");
+    for (int32_t i = 1; i <= g.nmag; ++i)
+        g.amag.push_back(g.maglow + static_cast<float>(i - 1) * g.dmag);
+    g.maghigh = g.amag.back();
+    require_magnitude(ctl, "maglow", g.maglow);
+    require_magnitude(ctl, "maghigh", g.maghigh);
+    textio::write(summary, "A", text_line());
+    ctl.read(g.rlow, g.rhigh, g.ndist);
+    textio::write(summary, "2X,F6.2,1X,F7.2,1X,I3", g.rlow, g.rhigh, g.ndist);
+    if (g.ndist < 2)
+        refuse(ctl, "ndist = " + std::to_string(g.ndist) +
+                        " is below 2 (the distances are log-spaced from rlow to rhigh)");
+    if (!(g.rlow > 0.0f) || !(g.rhigh > 0.0f))
+        refuse(ctl, "rlow =" + textio::free_format(g.rlow) +
+                        " and rhigh =" + textio::free_format(g.rhigh) +
+                        " km must both be positive (the tables hold log10 distances)");
+    require_distance(ctl, "rlow", g.rlow);
+    require_distance(ctl, "rhigh", g.rhigh);
+    require(g.ndist <= kMaxDistances, ctl, "ndist", g.ndist,
+            "a table holds at most 999 distances (the I3 field of its header)");
+    g.dlogr = std::log10(g.rhigh / g.rlow) / static_cast<float>(g.ndist - 1);
+}
+
+// The units, the kind of response, the damping and the period list (lines 15 to the
+// end), echoed likewise; the whole list is read before the first table.
+void read_table_list(textio::FreeReader& ctl, std::ostream& summary, ParameterSet& p, Grid& g) {
+    auto text_line = [&ctl] { return ctl.read_line_padded(80); };
+    textio::write(summary, "A", text_line());
+    ctl.read(g.g_units);
+    textio::write_free(summary, g.g_units);
+    textio::write(summary, "A", text_line());
+    ctl.read(g.i_type_rs);
+    textio::write_free(summary, g.i_type_rs);
+    textio::write(summary, "A", text_line());
+    ctl.read(p.rs.damp, g.nper);
+    if (g.nper > 0) require_damping(ctl, "damp", p.rs.damp);
+    textio::write(summary, "2X,F5.3,1X,I3", p.rs.damp, g.nper);
+    text_line();
+
+    // The whole list is read and checked before the first table, so that a period
+    // without a table-file code stops the run before any table is written.
+    for (int32_t k = 1; k <= g.nper; ++k) {
+        float period = 0.0f;
+        ctl.read(period);
+        std::string code;
+        if (!period_code(period, code))
+            refuse(ctl, "period" + textio::free_format(period) +
+                            " s has no table-file code (periods from 9.995 s to below 10 s "
+                            "and from 99.95 s up are not supported)");
+        g.periods.push_back(period);
+    }
+}
+
 // One table: the kind line, the header, and a row of log10 values per distance.
 void write_table(ParameterSet& p, const Grid& g, float period, const std::string& f_params,
                  const std::string& date, std::ostream& summary, std::ostream& con) {
@@ -192,38 +260,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "A", text_line());
     g.stem = first_chars(text_line(), 20);
     textio::write(summary, "A", g.stem);
-    textio::write(summary, "A", text_line());
-    ctl.read(g.v1, g.v2);
-    // the site correction interpolates in log10(v2/v1); a zero velocity means none
-    require(g.v1 >= 0.0f, ctl, "v1", g.v1, "a site velocity must not be negative (0 for none)");
-    require(g.v2 >= 0.0f, ctl, "v2", g.v2, "a site velocity must not be negative (0 for none)");
-    textio::write(summary, "2X,F7.2,1X,F7.2", g.v1, g.v2);
-    textio::write(summary, "A", text_line());
-    ctl.read(g.maglow, g.dmag, g.nmag);
-    textio::write(summary, "2X,F4.2,1X,F4.2,1X,I2", g.maglow, g.dmag, g.nmag);
-    if (g.nmag < 1 || g.nmag > kMaxMagnitudes)
-        refuse(ctl, "nmag = " + std::to_string(g.nmag) + " is outside 1 to " +
-                        std::to_string(kMaxMagnitudes) + ", the magnitudes a table holds");
-    for (int32_t i = 1; i <= g.nmag; ++i)
-        g.amag.push_back(g.maglow + static_cast<float>(i - 1) * g.dmag);
-    g.maghigh = g.amag.back();
-    require_magnitude(ctl, "maglow", g.maglow);
-    require_magnitude(ctl, "maghigh", g.maghigh);
-    textio::write(summary, "A", text_line());
-    ctl.read(g.rlow, g.rhigh, g.ndist);
-    textio::write(summary, "2X,F6.2,1X,F7.2,1X,I3", g.rlow, g.rhigh, g.ndist);
-    if (g.ndist < 2)
-        refuse(ctl, "ndist = " + std::to_string(g.ndist) +
-                        " is below 2 (the distances are log-spaced from rlow to rhigh)");
-    if (!(g.rlow > 0.0f) || !(g.rhigh > 0.0f))
-        refuse(ctl, "rlow =" + textio::free_format(g.rlow) +
-                        " and rhigh =" + textio::free_format(g.rhigh) +
-                        " km must both be positive (the tables hold log10 distances)");
-    require_distance(ctl, "rlow", g.rlow);
-    require_distance(ctl, "rhigh", g.rhigh);
-    require(g.ndist <= kMaxDistances, ctl, "ndist", g.ndist,
-            "a table holds at most 999 distances (the I3 field of its header)");
-    g.dlogr = std::log10(g.rhigh / g.rlow) / static_cast<float>(g.ndist - 1);
+    read_grid(ctl, summary, g);
 
     std::string date(10, ' ');
     std::string time(11, ' ');
@@ -239,30 +276,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
 
-    textio::write(summary, "A", text_line());
-    ctl.read(g.g_units);
-    textio::write_free(summary, g.g_units);
-    textio::write(summary, "A", text_line());
-    ctl.read(g.i_type_rs);
-    textio::write_free(summary, g.i_type_rs);
-    textio::write(summary, "A", text_line());
-    ctl.read(p.rs.damp, g.nper);
-    if (g.nper > 0) require_damping(ctl, "damp", p.rs.damp);
-    textio::write(summary, "2X,F5.3,1X,I3", p.rs.damp, g.nper);
-    text_line();
-
-    // The whole list is read and checked before the first table, so that a period
-    // without a table-file code stops the run before any table is written.
-    for (int32_t k = 1; k <= g.nper; ++k) {
-        float period = 0.0f;
-        ctl.read(period);
-        std::string code;
-        if (!period_code(period, code))
-            refuse(ctl, "period" + textio::free_format(period) +
-                            " s has no table-file code (periods from 9.995 s to below 10 s "
-                            "and from 99.95 s up are not supported)");
-        g.periods.push_back(period);
-    }
+    read_table_list(ctl, summary, p, g);
 
     for (float period : g.periods) write_table(p, g, period, f_params, date, summary, con.out());
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
