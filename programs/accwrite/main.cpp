@@ -62,6 +62,14 @@ std::string read_name(textio::FreeReader& ctl, std::size_t width = kLine) {
     return text.substr(0, static_cast<std::size_t>(nchar));
 }
 
+// The magnitude and distance of the records, refused outside their domains.
+void read_magnitude_and_distance(textio::FreeReader& ctl, ParameterSet& p) {
+    skip_heading(ctl);
+    ctl.read(p.magdist.amag, p.magdist.r);
+    require_magnitude(ctl, "amag", p.magdist.amag);
+    require_distance(ctl, "r", p.magdist.r);
+}
+
 void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
     set_pi(p);
     banner(con.out());
@@ -109,10 +117,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string stem = read_name(ctl, kStemChars);
     textio::write(summary, "2A", " Stem = ", stem);
 
-    skip_heading(ctl);
-    ctl.read(p.magdist.amag, p.magdist.r);
-    require_magnitude(ctl, "amag", p.magdist.amag);
-    require_distance(ctl, "r", p.magdist.r);
+    read_magnitude_and_distance(ctl, p);
     for (std::ostream* os : {static_cast<std::ostream*>(&summary), &con.out()}) {
         textio::write(*os, "A", " amag    r =");
         textio::write(*os, "2X,F4.2,1X,F7.2", p.magdist.amag, p.magdist.r);

@@ -159,6 +159,37 @@ void process(const Triple& t, bool log_values) {
     if (!out) throw textio::Fatal(n3 + ": error while writing the output table");
 }
 
+// The next triple of table names from the control file, echoed to the console; false at
+// the end of the file, at an empty line, at a line that begins with STOP or at a line
+// without a first name.
+bool next_triple(textio::FreeReader& ctl, const std::string& ctl_name, Triple& t) {
+    std::string line;
+    if (!ctl.read_line(line)) return false;
+    line.resize(kControlLine, ' ');
+    std::string upper = line;
+    textio::upstr(upper);
+    int32_t nchar = 0;
+    textio::trim_c(upper, nchar);
+    if (nchar == 0 || upper.compare(0, 4, "STOP") == 0) return false;
+
+    std::string* names[3] = {&t.num, &t.den, &t.out};
+    for (int32_t k = 0; k < 3; ++k) {
+        names[k]->assign(kNameLength, ' ');
+        int32_t nc = 0, first = 0, last = 0;
+        rcc(k + 1, line, static_cast<int32_t>(kControlLine), *names[k], nc, first, last);
+    }
+    textio::write(std::cout, "2A", "  Table1 = ", t.num);
+    textio::write(std::cout, "2A", "  Table2 = ", t.den);
+    textio::write(std::cout, "2A", "  Table3 = ", t.out);
+    if (textio::trimmed(t.num).empty()) return false;
+    if (textio::trimmed(t.den).empty() || textio::trimmed(t.out).empty())
+        throw textio::Fatal(ctl_name + ": line " + std::to_string(ctl.line_number()) +
+                            " names no " +
+                            (textio::trimmed(t.den).empty() ? "denominator" : "output") +
+                            " table; run stopped");
+    return true;
+}
+
 void run(const textio::CommandLine& cl) {
     textio::Console con;
 
@@ -189,32 +220,8 @@ void run(const textio::CommandLine& cl) {
     if (!sum) throw textio::Fatal(sum_name + ": cannot create the summary file");
     textio::name_output(sum, "summary file \"" + sum_name + "\"");
 
-    std::string line;
-    while (ctl.read_line(line)) {
-        line.resize(kControlLine, ' ');
-        std::string upper = line;
-        textio::upstr(upper);
-        int32_t nchar = 0;
-        textio::trim_c(upper, nchar);
-        if (nchar == 0 || upper.compare(0, 4, "STOP") == 0) break;
-
-        Triple t;
-        std::string* names[3] = {&t.num, &t.den, &t.out};
-        for (int32_t k = 0; k < 3; ++k) {
-            names[k]->assign(kNameLength, ' ');
-            int32_t nc = 0, first = 0, last = 0;
-            rcc(k + 1, line, static_cast<int32_t>(kControlLine), *names[k], nc, first, last);
-        }
-        textio::write(std::cout, "2A", "  Table1 = ", t.num);
-        textio::write(std::cout, "2A", "  Table2 = ", t.den);
-        textio::write(std::cout, "2A", "  Table3 = ", t.out);
-        if (textio::trimmed(t.num).empty()) break;
-        if (textio::trimmed(t.den).empty() || textio::trimmed(t.out).empty())
-            throw textio::Fatal(ctl_name + ": line " + std::to_string(ctl.line_number()) +
-                                " names no " +
-                                (textio::trimmed(t.den).empty() ? "denominator" : "output") +
-                                " table; run stopped");
-
+    Triple t;
+    while (next_triple(ctl, ctl_name, t)) {
         process(t, log_values);
         textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
     }
