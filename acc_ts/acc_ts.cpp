@@ -15,6 +15,19 @@ namespace korva {
 
 namespace {
 
+// 2^29 samples is far beyond any record of shaking; a longer layout (or one that is not a
+// number) would overflow the sample count.
+constexpr float kMaxSamples = 536870912.0f;  // 2^29
+
+// A count of samples formed in single precision, converted to an integer only when it
+// fits (the conversion of a larger value has no defined result).
+int32_t sample_count(float x, const char* what) {
+    if (!(x >= 0.0f && x < kMaxSamples)) {
+        throw textio::Fatal(std::string(what) + " of " + textio::free_format(x).substr(1) +
+                            " samples is beyond the 2^29 samples a record may hold");
+    }
+    return static_cast<int32_t>(x);
+}
 
 }  // namespace
 
@@ -45,12 +58,12 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     // noise length in samples beyond the first
     int32_t n_noise = 0;
     if (w.indxwind == 0) {
-        const auto nw = static_cast<int32_t>(durex / dt);
-        const auto ntaper = static_cast<int32_t>(w.taper * static_cast<float>(nw));
+        const int32_t nw = sample_count(durex / dt, "a noise window");
+        const int32_t ntaper = sample_count(w.taper * static_cast<float>(nw), "a taper");
         n_noise = nw + ntaper;
     } else {
         te = w.f_tb2te * durex;
-        n_noise = static_cast<int32_t>(w.f_te_xtnd * te / dt);
+        n_noise = sample_count(w.f_te_xtnd * te / dt, "a noise window");
     }
 
     // A causal low-cut filter of order norder delays the motion by about
@@ -61,7 +74,9 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     if (lc.fcut != 0.0f) t_low = 1.5f * static_cast<float>(lc.norder / 2) / lc.fcut;
     if (t_low > p.tdsim_params.tshift) p.tdsim_params.tshift = t_low;
 
-    nstart = static_cast<int32_t>(p.tdsim_params.tshift / dt + 1.0f);
+    nstart = sample_count(p.tdsim_params.tshift / dt + 1.0f, "a time shift");
+    if (n_noise >= int32_t{1 << 29} - nstart)
+        throw textio::Fatal("the noise ends beyond the 2^29 samples a record may hold");
     nstop = nstart + n_noise;
 
     // Required duration; it counts t_low once more on top of the shift that covers it.
@@ -71,9 +86,7 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     // Smallest power of two with (npw2-1)*dt >= t_req; both logarithms are 32-bit values.
     const float log_n = std::log10(t_req / dt + 1.0f);
     const float log_2 = std::log10(2.0f);
-    // 2^29 samples is far beyond any record of shaking; a longer layout (or one that is
-    // not a number) would overflow the sample count.
-    constexpr float kMaxPow2 = 29.0f;
+    constexpr float kMaxPow2 = 29.0f;  // kMaxSamples
     if (!(log_n / log_2 < kMaxPow2)) {
         throw textio::Fatal("a record of " + textio::free_format(t_req).substr(1) + " s at dt = " +
                             textio::free_format(dt).substr(1) + " s needs more than 2^29 samples");
@@ -81,6 +94,9 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     const auto pow2 = static_cast<int32_t>(log_n / log_2);
     npw2 = int32_t{1} << pow2;
     if (dt * static_cast<float>(npw2 - 1) < t_req) npw2 = npw2 + npw2;
+    // A duration factor below 1 asks for a record shorter than its noise: the record is
+    // lengthened until the noise window fits (npw2 >= nstop), as a longer t_req would.
+    while (npw2 < nstop) npw2 = npw2 + npw2;
     // The spectral normalisation of a record divides by npw2/2 - 1.
     if (npw2 < 4) {
         throw textio::Fatal("a record of " + std::to_string(npw2) +

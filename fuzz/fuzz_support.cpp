@@ -10,7 +10,8 @@ namespace korva_fuzz {
 namespace {
 
 std::string make_scratch_dir() {
-    std::string tmpl = "/tmp/korva-fuzz-XXXXXX";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korva-fuzz-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
     return tmpl;
 }

@@ -19,7 +19,7 @@ inline std::string_view as_text(const uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// A path in the process's own scratch directory (made on first use).
+// A path in the process's own scratch directory (made on first use under $TMPDIR or /tmp).
 std::string scratch_path(const std::string& name);
 
 // Writes `text` to `path`, replacing it.
