@@ -64,6 +64,8 @@ std::vector<HostileCase> hostile_cases() {
          {},
          peakcalc_answers("10", "16"),
          "standard input: line 7: amag = 16 refused"},
+        {"fup of 0 typed at peakcalc's override", "peakcalc", {}, "\nwna.params\npc.sum\nn\ny\n0\n",
+         "standard input: line 6: fup = 0 refused"},
         {"endless line as the parameter file",
          "peakcalc",
          {},
