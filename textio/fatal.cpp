@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+#include "textio/layout.hpp"
+
 namespace textio {
 
 std::string escaped(std::string_view text) {
@@ -29,6 +31,7 @@ std::string escaped(std::string_view text) {
 }
 
 int run_program(const std::function<void()>& body) {
+    name_output(std::cout, "standard output");
     int status = 0;
     try {
         body();
