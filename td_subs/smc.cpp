@@ -11,6 +11,7 @@
 
 #include "td_subs/mnmax.hpp"
 #include "textio/fatal.hpp"
+#include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 
 namespace korva {
@@ -46,13 +47,14 @@ std::string fitted(const std::string& s, std::size_t width) {
 // does, and turns every shortfall into a diagnostic naming the file and line.
 class SmcLines {
 public:
-    explicit SmcLines(const std::string& fname) : name_(fname), in_(fname) {
+    explicit SmcLines(const std::string& fname) : name_(fname), in_(fname), lines_(in_, fname) {
         if (!in_) throw textio::Fatal("cannot open SMC file '" + name_ + "' for reading");
     }
 
+    // Lines are read as every input is: a trailing CR dropped, at most 1 MiB each.
     std::string next(std::size_t width) {
         std::string line;
-        if (!std::getline(in_, line)) {
+        if (!lines_.read_line(line)) {
             throw textio::Fatal("SMC file '" + name_ + "' ends at line " +
                                 std::to_string(line_no_) + ", before its " + what_ + " end");
         }
@@ -71,6 +73,7 @@ public:
 private:
     std::string name_;
     std::ifstream in_;
+    textio::FreeReader lines_;
     int32_t line_no_ = 0;
     std::string what_;
 };
@@ -176,6 +179,7 @@ void smcwrite(const std::string& fname, float* y, std::vector<std::string>& text
 
     std::ofstream out(fname);
     if (!out) throw textio::Fatal("cannot create SMC file '" + fname + "'");
+    textio::name_output(out, "SMC file '" + fname + "'");
     textio::write(console, "2X,A", " Output file name: ");
     textio::write(console, "2X,A", fname);
 

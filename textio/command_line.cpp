@@ -72,9 +72,8 @@ std::string option_choice(const CommandLine& cl, const ProgramInfo& info, const 
         choices += a;
         ++k;
     }
-    throw Fatal(info.name + ": --" + name + " takes " + choices + ", not \"" + value + "\"\n" +
-                    usage_line(info),
-                2);
+    throw UsageFailure(info.name + ": --" + name + " takes " + choices + ", not \"" + value + "\"",
+                       usage_line(info));
 }
 
 CommandLine parse_command_line(const ProgramInfo& info, const std::vector<std::string>& args,
@@ -146,7 +145,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     try {
         cl = parse_command_line(info, args, action);
     } catch (const UsageError& e) {
-        std::cerr << info.name << ": " << e.reason << '\n' << usage_line(info) << '\n';
+        std::cerr << info.name << ": " << escaped(e.reason) << '\n' << usage_line(info) << '\n';
         return 2;
     }
     if (action == Action::help) {

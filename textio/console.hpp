@@ -37,6 +37,8 @@ public:
     // Values in free format, starting on a new answer line.
     template <class... T>
     void read(T&... values) { reader_.read(values...); }
+    // The reader of the answers: its name and line number place a refused answer.
+    const FreeReader& answers() const { return reader_; }
 
     // Writes the records of one write in a record layout.
     template <class... Args>

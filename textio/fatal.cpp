@@ -3,21 +3,51 @@
 
 #include <iostream>
 
+#include "textio/layout.hpp"
+
 namespace textio {
 
+std::string escaped(std::string_view text) {
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xf]);
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+
 int run_program(const std::function<void()>& body) {
+    name_output(std::cout, "standard output");
     int status = 0;
     try {
         body();
     } catch (const NormalEnd&) {
         status = 0;
+    } catch (const UsageFailure& u) {
+        std::cout.flush();
+        std::cerr << escaped(u.diagnostic()) << '\n' << u.usage() << '\n';
+        status = u.status();
     } catch (const Fatal& f) {
         std::cout.flush();
-        if (*f.what() != '\0') std::cerr << f.what() << '\n';
+        if (!f.diagnostic().empty()) std::cerr << escaped(f.diagnostic()) << '\n';
         status = f.status();
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::cerr << e.what() << '\n';
+        std::cerr << escaped(e.what()) << '\n';
         status = 1;
     } catch (...) {
         std::cout.flush();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace textio {
 
@@ -17,11 +18,32 @@ public:
     // `diagnostic` goes to standard error; empty when the message was already written on
     // the console (as the numerical routines' messages are).
     explicit Fatal(const std::string& diagnostic, int status = 1)
-        : std::runtime_error(diagnostic), status_(status) {}
+        : std::runtime_error(diagnostic), diagnostic_(diagnostic), status_(status) {}
     int status() const { return status_; }
+    // The whole text, NUL bytes included (what() stops at the first of them).
+    const std::string& diagnostic() const { return diagnostic_; }
 
 private:
+    std::string diagnostic_;
     int status_;
+};
+
+// The text with its control characters made visible, so that a name or value read from an
+// input survives in a one-line diagnostic: \r, \n, \t, and \xHH for the others (NUL
+// included) and for DEL; every other byte as it is.
+std::string escaped(std::string_view text);
+
+// A command line the program does not understand, found after the options were parsed
+// (an option value outside its choices): the reason and then the usage line on standard
+// error, status 2.
+class UsageFailure : public Fatal {
+public:
+    UsageFailure(const std::string& reason, const std::string& usage)
+        : Fatal(reason, 2), usage_(usage) {}
+    const std::string& usage() const { return usage_; }
+
+private:
+    std::string usage_;
 };
 
 // Standard input ended while a program waited for an answer.
@@ -38,7 +60,8 @@ public:
 };
 
 // Runs `body` and turns its outcome into an exit status: 0 on return or NormalEnd, the
-// Fatal's status (diagnostic on standard error) otherwise. Flushes standard output.
+// Fatal's status (diagnostic on standard error, escaped) otherwise. Flushes standard
+// output.
 int run_program(const std::function<void()>& body);
 
 }  // namespace textio

@@ -28,6 +28,7 @@ std::ofstream open_output_file(const std::string& name, const std::string& what)
     std::ofstream os;
     if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
     if (!os.is_open()) throw Fatal("cannot open " + what + " \"" + path + "\" for writing");
+    name_output(os, what + " \"" + path + "\"");
     return os;
 }
 
@@ -44,23 +45,40 @@ void refuse_input(const std::string& name, const std::string& what, const RunInp
 
 void close_output_file(std::ofstream& os, const std::string& what) {
     if (!os.is_open()) return;
+    if (os) os.flush();
+    const bool written = static_cast<bool>(os);
+    const std::string name = output_name(os);
     os.close();
-    if (!os) throw Fatal("writing " + what + " failed");
+    if (!written || !os) {
+        // `what` names the file at most call sites; the stream's own name where it does not
+        const bool named = what.find('"') != std::string::npos || name == "output";
+        throw Fatal("writing " + (named ? what : name) +
+                    " failed: not every line reached the file");
+    }
 }
 
 std::string ask_existing_file(Console& con, const ExistingFileQuestion& q) {
+    std::string missing;  // the last name answered that names no file
     for (;;) {
         if (q.cursor_stays) {
             con.prompt(q.prompt);
         } else {
             con.prompt_line(q.prompt);
         }
-        std::string name = con.read_name();
+        std::string name;
+        try {
+            name = con.read_name();
+        } catch (const EndOfInput& e) {
+            if (missing.empty()) throw;
+            throw Fatal("standard input ended after the file \"" + missing +
+                        "\" was not found; nothing computed");
+        }
         if (first_four_blank(name)) {
             name = std::string(q.default_name);
             name.resize(80, ' ');
         }
         if (is_existing_file(name)) return name;
+        missing = trimmed(name);
         write(con.out(), "A", q.missing_message);
     }
 }

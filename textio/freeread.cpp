@@ -9,9 +9,14 @@
 // is ignored, and every read starts on a new line.
 //
 // Numbers: [sign] digits [. digits] [exponent], or a leading point; the exponent letter
-// is E or D (either case), or a signed exponent without a letter; also Inf, Infinity and
-// NaN. Reals get the nearest value of their type (std::from_chars). Integers take digits
-// only: "2.0" is refused.
+// is E or D (either case), or a signed exponent without a letter. Inf, Infinity and NaN
+// (any case) are refused: no model quantity has a meaning there. Reals get the nearest
+// value of their type (std::from_chars); a value beyond the type's range is refused too.
+// Integers take digits only: "2.0" is refused.
+//
+// Lines: a trailing CR is dropped (CRLF files read as LF files do), and a line longer than
+// kMaxLineLength is refused without reading on, so an endless line (a device such as
+// /dev/zero named as the input) ends the run at once.
 #include "textio/freeread.hpp"
 
 #include <charconv>
@@ -39,6 +44,16 @@ bool equals_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
+}  // namespace
+
+bool names_non_finite(std::string_view text) {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    return equals_nocase(text, "inf") || equals_nocase(text, "infinity") ||
+           equals_nocase(text, "nan");
+}
+
+namespace {
+
 // Rewrites a Fortran real constant into the form std::from_chars reads: no leading '+',
 // 'e' as the exponent letter (from D, or inserted before a bare signed exponent).
 // Returns false when the text is not a number.
@@ -48,15 +63,6 @@ bool normalize_real(std::string_view s, std::string& out) {
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = (s[i++] == '-');
     if (negative) out.push_back('-');
-    const std::string_view body = s.substr(i);
-    if (equals_nocase(body, "inf") || equals_nocase(body, "infinity")) {
-        out.append("inf");
-        return true;
-    }
-    if (equals_nocase(body, "nan")) {
-        out.append("nan");
-        return true;
-    }
     std::size_t ndigits = 0;
     while (i < s.size() && is_digit(s[i])) {
         out.push_back(s[i++]);
@@ -130,6 +136,27 @@ bool parse_int(std::string_view s, int32_t& value) {
 
 }  // namespace
 
+bool FreeReader::bounded_getline(std::istream& in, std::string& line) const {
+    line.clear();
+    const std::istream::sentry ok(in, true);
+    if (!ok) return false;
+    std::streambuf* sb = in.rdbuf();
+    for (;;) {
+        const int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+            return !line.empty();
+        }
+        if (c == '\n') return true;
+        if (line.size() == kMaxLineLength) {
+            throw Fatal(name_ + ": line " + std::to_string(line_no_ + 1) + ": longer than " +
+                        std::to_string(kMaxLineLength) +
+                        " characters, the longest line an input may hold; not read further");
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+
 FreeReader::FreeReader(const std::string& path) {
     // File names arrive in blank-padded text buffers: the blanks around them are not part
     // of them.
@@ -140,7 +167,8 @@ FreeReader::FreeReader(const std::string& path) {
     in_ = owned_.get();
 }
 
-FreeReader::FreeReader(std::istream& in, std::string name) : in_(&in), name_(std::move(name)) {}
+FreeReader::FreeReader(std::istream& in, std::string name, int32_t first_line)
+    : in_(&in), name_(std::move(name)), line_no_(first_line - 1) {}
 
 bool FreeReader::next_line(std::string& line) {
     if (replay_) {
@@ -149,7 +177,7 @@ bool FreeReader::next_line(std::string& line) {
         ++line_no_;
         return true;
     }
-    if (!std::getline(*in_, line)) return false;
+    if (!bounded_getline(*in_, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     last_line_ = line;
     ++line_no_;
@@ -197,6 +225,10 @@ void FreeReader::assign(const Target& target, std::string_view text, bool quoted
     if (auto* s = std::get_if<std::string*>(&target)) {
         **s = std::string(text);
         return;
+    }
+    if (!quoted && !std::holds_alternative<int32_t*>(target) && names_non_finite(text)) {
+        throw Fatal(name_ + ": line " + std::to_string(line_no_) + ": \"" + std::string(text) +
+                    "\" is not a finite number; every value of the model must be finite");
     }
     if (auto* f = std::get_if<float*>(&target)) {
         if (quoted || !parse_real(text, **f)) bad_value("a number", text);

@@ -4,7 +4,9 @@
 // that needs more values than its line holds continues on the next lines; whatever
 // follows the last needed value on its line is ignored. A line without a number where one
 // is needed, or the end of the input before the last needed line, throws textio::Fatal
-// naming the input and the line number (EndOfInput at the end of the input).
+// naming the input and the line number (EndOfInput at the end of the input). Inf, Infinity
+// and NaN are refused for every real, and so is a line longer than kMaxLineLength; a
+// trailing CR is dropped from every line.
 #pragma once
 
 #include <array>
@@ -20,12 +22,19 @@
 
 namespace textio {
 
+// The longest line an input may hold (1 MiB); a longer line is refused.
+inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
+
+// True for the texts Inf, Infinity and NaN (any case, optionally signed).
+bool names_non_finite(std::string_view text);
+
 class FreeReader {
 public:
     // Reads the named file; throws Fatal when it cannot be opened.
     explicit FreeReader(const std::string& path);
-    // Reads from a stream owned by the caller; `name` names it in diagnostics.
-    FreeReader(std::istream& in, std::string name);
+    // Reads from a stream owned by the caller; `name` names it in diagnostics, and its
+    // first line is line `first_line` there (a line cut out of a larger input).
+    FreeReader(std::istream& in, std::string name, int32_t first_line = 1);
 
     // Where the values of one read go.
     using Target = std::variant<float*, double*, int32_t*, std::string*>;
@@ -56,6 +65,8 @@ public:
 private:
     // The next line of the input (replaying the line stepped back over); false at the end.
     bool next_line(std::string& line);
+    // One line of at most kMaxLineLength characters (Fatal beyond); false at the end.
+    bool bounded_getline(std::istream& in, std::string& line) const;
     [[noreturn]] void end_of_input() const;
     [[noreturn]] void bad_value(std::string_view what, std::string_view text) const;
     void assign(const Target& target, std::string_view text, bool quoted) const;

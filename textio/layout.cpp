@@ -681,9 +681,46 @@ void format_append(std::string& out, std::string_view layout, std::span<const Va
     Writer(cached_layout(layout), values, out).run();
 }
 
-void check_written(const std::ostream& os) {
+namespace {
+
+// The slot of the stream's word array that holds its name (a std::string owned through
+// the stream's callbacks).
+int name_slot() {
+    static const int slot = std::ios_base::xalloc();  // set once, never changed
+    return slot;
+}
+
+void name_callback(std::ios_base::event ev, std::ios_base& ios, int slot) {
+    void*& word = ios.pword(slot);
+    if (word == nullptr) return;
+    if (ev == std::ios_base::erase_event) {
+        delete static_cast<std::string*>(word);
+        word = nullptr;
+    } else if (ev == std::ios_base::copyfmt_event) {
+        word = new std::string(*static_cast<std::string*>(word));
+    }
+}
+
+}  // namespace
+
+void name_output(std::ostream& os, const std::string& what) {
+    void*& word = os.pword(name_slot());
+    if (word == nullptr) {
+        word = new std::string(what);
+        os.register_callback(name_callback, name_slot());
+    } else {
+        *static_cast<std::string*>(word) = what;
+    }
+}
+
+std::string output_name(std::ostream& os) {
+    const void* word = os.pword(name_slot());
+    return word == nullptr ? std::string("output") : *static_cast<const std::string*>(word);
+}
+
+void check_written(std::ostream& os) {
     // A lost line must not pass for a written one (full disk, file never opened).
-    if (!os) throw Fatal("output failed: a line could not be written");
+    if (!os) throw Fatal("output failed: a line could not be written to " + output_name(os));
 }
 
 void write_values(std::ostream& os, std::string_view layout, std::span<const Value> values) {

@@ -34,6 +34,12 @@ namespace textio {
 
 using Value = std::variant<int32_t, float, double, std::string_view>;
 
+// Names an output stream for the diagnostic of a write that fails on it (for example
+// `summary file "run.sum"`); the name goes with the stream when it is moved.
+void name_output(std::ostream& os, const std::string& what);
+// The name given by name_output; "output" for a stream without one.
+std::string output_name(std::ostream& os);
+
 // The records written by one write, each without its newline.
 std::vector<std::string> format_records(std::string_view layout, std::span<const Value> values);
 

@@ -19,7 +19,7 @@ void format_append(std::string& out, std::string_view layout, std::span<const Va
 // Writes the records of one write to `os`, each followed by '\n'.
 void write_values(std::ostream& os, std::string_view layout, std::span<const Value> values);
 // Throws Fatal when `os` failed (a line was not written).
-void check_written(const std::ostream& os);
+void check_written(std::ostream& os);
 // The free-format line of the values (no newline).
 std::string free_format_values(std::span<const Value> values);
 

@@ -21,6 +21,7 @@
 #include "recipes/parallel.hpp"
 #include "recipes/parallel_staged.hpp"
 #include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "shard/shard.hpp"
 #include "textio/command_line.hpp"
@@ -88,6 +89,14 @@ std::string parameter_file_named(const std::string& f_ctl) {
     }
 }
 
+// The magnitude and distance of the records, refused outside their domains.
+void read_magnitude_and_distance(textio::FreeReader& ctl, ParameterSet& p) {
+    skip_heading(ctl);
+    ctl.read(p.magdist.amag, p.magdist.r);
+    require_magnitude(ctl, "amag", p.magdist.amag);
+    require_distance(ctl, "r", p.magdist.r);
+}
+
 void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
     const int32_t threads = recipes::thread_count(cl.threads);
     set_pi(p);
@@ -116,6 +125,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         throw textio::Fatal("accwrite: cannot open the summary file \"" + f_summary +
                             "\" named in " + f_ctl + " line " + std::to_string(ctl.line_number()));
     }
+    textio::name_output(summary, "summary file \"" + f_summary + "\"");
     textio::write(summary, "A", " Summary file for program accwrite");
     textio::write(summary, "A", "   Using control file: " + textio::printed_name(run.control_file));
     textio::write(summary, "A", " *** Results computed using ACCWRITE ***");
@@ -144,8 +154,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string stem = read_item(ctl, kStemChars);
     textio::write(summary, "2A", " Stem = ", stem);
 
-    skip_heading(ctl);
-    ctl.read(p.magdist.amag, p.magdist.r);
+    read_magnitude_and_distance(ctl, p);
     for (std::ostream* os : {static_cast<std::ostream*>(&summary), &con.out()}) {
         textio::write(*os, "A", " amag    r =");
         textio::write(*os, "2X,F4.2,1X,F7.2", p.magdist.amag, p.magdist.r);

@@ -5,6 +5,7 @@
 
 #include "datetime/datetime.hpp"
 #include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
@@ -83,12 +84,16 @@ FrameState::FrameState(textio::Console& console, const FrameOptions& options)
 void ProgramSteps::after_echo(ParameterSet&, FrameState&) {}
 
 bool ask_parameter_file(FrameState& st) {
+    std::string missing;  // the last name answered that names no file
     for (;;) {
         st.con.prompt_line(" Enter name of file with parameters (cr to quit): ");
         try {
             st.f_params = st.con.read_name();
         } catch (const textio::EndOfInput&) {
-            return false;
+            // After a missing file the end of input is no answer to quit: the run has failed.
+            if (missing.empty()) return false;
+            throw textio::Fatal("standard input ended after the parameter file \"" + missing +
+                                "\" was not found; nothing computed");
         }
         if (textio::first_four_blank(st.f_params)) return false;
         // A directory of that name is no parameter file: ask again as for a missing one.
@@ -96,6 +101,7 @@ bool ask_parameter_file(FrameState& st) {
             st.con.inputs().add(st.f_params, "parameter file");
             return true;
         }
+        missing = textio::trimmed(st.f_params);
         textio::write(st.con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
     }
 }
@@ -188,6 +194,16 @@ void finish_peak_motion_file(ParameterSet& p, FrameState& st, float pga, float p
     close_output_file(st.pk, "peak-motion column file \"" + textio::trimmed(st.f_pk) + "\"");
 }
 
+void read_pair(ParameterSet& p, FrameState& st) {
+    st.con.prompt_line(" dist: ");
+    st.con.read(p.magdist.r);
+    require_distance(st.con.answers(), "dist", p.magdist.r);
+    st.con.prompt_line(" amag: ");
+    st.con.read(p.magdist.amag);
+    require_magnitude(st.con.answers(), "amag", p.magdist.amag);
+    p.misc.new_mr = 1;
+}
+
 bool ask_another_pair(FrameState& st) {
     st.con.prompt_line(" Compute results for another r and M (y/n;cr=quit)? ");
     try {
@@ -221,11 +237,7 @@ void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps,
 
     const std::string summary_what = "summary file \"" + textio::trimmed(st.f_summary) + "\"";
     do {
-        con.prompt_line(" dist: ");
-        con.read(p.magdist.r);
-        con.prompt_line(" amag: ");
-        con.read(p.magdist.amag);
-        p.misc.new_mr = 1;
+        read_pair(p, st);
 
         st.pk_answer = 'N';
         steps.open_pair_files(p, st);

@@ -126,7 +126,8 @@ void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, te
 
 // Step 4: asks for the parameter file until one exists, and registers it as an input of
 // the run (con.inputs()), which no output file may replace. False when the answer's
-// first four characters are blank or standard input has ended: the run ends.
+// first four characters are blank or standard input has ended: the run ends. The end of
+// standard input after " ******* FILE DOES NOT EXIST ******* " throws textio::Fatal.
 bool ask_parameter_file(FrameState& st);
 
 // Steps 5 and 6: asks for the summary-file name, opens the file (replacing it) and
@@ -152,6 +153,10 @@ void finish_peak_motion_file(ParameterSet& p, FrameState& st, float pga, float p
 // Step 18: true when another pair is wanted. An empty line (first four characters
 // blank), a first character "n" or "N", or the end of standard input end the run.
 bool ask_another_pair(FrameState& st);
+
+// Step 10: the distance and magnitude of the next pair (refused outside their domains,
+// rvtdsubs/input_rules.hpp); sets new_mr.
+void read_pair(ParameterSet& p, FrameState& st);
 
 // Output files of the run: textio's open_output_file and close_output_file.
 using textio::close_output_file;

@@ -44,9 +44,19 @@ int32_t heading_lines(int32_t nmag) {
     return 1 + (nmag - kHeadingFirst + kHeadingMore - 1) / kHeadingMore;
 }
 
+// The count of a grid: no table has a negative number of magnitudes or distances, and
+// one beyond kMaxGridCount (rows of 400 kB) is no table of this suite.
+constexpr int32_t kMaxGridCount = 100000;
+
 Grid read_grid(textio::FreeReader& table) {
     Grid g;
     table.read(g.low, g.high, g.step, g.count);
+    if (g.count < 0 || g.count > kMaxGridCount) {
+        throw textio::Fatal(table.name() + ": line " + std::to_string(table.line_number()) +
+                            ": count = " + std::to_string(g.count) +
+                            " refused: a grid holds from 0 to " + std::to_string(kMaxGridCount) +
+                            " magnitudes or distances");
+    }
     return g;
 }
 
@@ -116,6 +126,7 @@ void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
     textio::FreeReader den(n2);
     std::ofstream out(n3);
     if (!out) throw textio::Fatal(n3 + ": cannot create the output table");
+    textio::name_output(out, "output table \"" + n3 + "\"");
 
     textio::write(out, "2A", " Arithmetic ratio of ground motions for the",
                   " parameter given in the next line");
@@ -183,6 +194,24 @@ void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
     if (!out) throw textio::Fatal(n3 + ": error while writing the output table");
 }
 
+// The next triple of table names from the control file, echoed to the console; false at
+// the end of the file, at an empty line, at a line that begins with STOP or at a line
+// without a first name.
+bool next_triple(textio::FreeReader& ctl, const std::string& ctl_name, Triple& t) {
+    std::string line;
+    if (!ctl.read_line(line) || !read_triple(line, t)) return false;
+    textio::write(std::cout, "2A", "  Table1 = ", t.num);
+    textio::write(std::cout, "2A", "  Table2 = ", t.den);
+    textio::write(std::cout, "2A", "  Table3 = ", t.out);
+    if (textio::trimmed(t.num).empty()) return false;
+    if (textio::trimmed(t.den).empty() || textio::trimmed(t.out).empty())
+        throw textio::Fatal(ctl_name + ": line " + std::to_string(ctl.line_number()) +
+                            " names no " +
+                            (textio::trimmed(t.den).empty() ? "denominator" : "output") +
+                            " table; run stopped");
+    return true;
+}
+
 void run(const textio::CommandLine& cl) {
     textio::Console con;
 
@@ -218,21 +247,10 @@ void run(const textio::CommandLine& cl) {
     textio::FreeReader ctl(ctl_name);
     std::ofstream sum(sum_name);
     if (!sum) throw textio::Fatal(sum_name + ": cannot create the summary file");
+    textio::name_output(sum, "summary file \"" + sum_name + "\"");
 
-    std::string line;
-    while (ctl.read_line(line)) {
-        Triple t;
-        if (!read_triple(line, t)) break;
-        textio::write(std::cout, "2A", "  Table1 = ", t.num);
-        textio::write(std::cout, "2A", "  Table2 = ", t.den);
-        textio::write(std::cout, "2A", "  Table3 = ", t.out);
-        if (textio::trimmed(t.num).empty()) break;
-        if (textio::trimmed(t.den).empty() || textio::trimmed(t.out).empty())
-            throw textio::Fatal(ctl_name + ": line " + std::to_string(ctl.line_number()) +
-                                " names no " +
-                                (textio::trimmed(t.den).empty() ? "denominator" : "output") +
-                                " table; run stopped");
-
+    Triple t;
+    while (next_triple(ctl, ctl_name, t)) {
         process(t, log_values, inputs);
         textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
     }

@@ -30,6 +30,7 @@
 #include "recipes/parallel.hpp"
 #include "recipes/parallel_staged.hpp"
 #include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
 #include "shard/shard.hpp"
@@ -79,7 +80,7 @@ Case read_case(const std::string& line, const std::string& f_ctl, int32_t line_n
     Case c{kUnset, kUnset, kUnset, kUnset};
     const std::string where = f_ctl + ": line " + std::to_string(line_no);
     std::istringstream in(line);
-    textio::FreeReader one_line(in, where);
+    textio::FreeReader one_line(in, f_ctl, line_no);
     try {
         one_line.read(c.damp, c.perosc, c.amag, c.r);
     } catch (const textio::Fatal&) {
@@ -90,6 +91,9 @@ Case read_case(const std::string& line, const std::string& f_ctl, int32_t line_n
         throw textio::Fatal(where + ": a case needs four numbers (damp, perosc, amag, r): \"" +
                             textio::trimmed(line) + "\"");
     }
+    if (c.perosc > 0.0f) require_damping(one_line, "damp", c.damp);
+    require_magnitude(one_line, "amag", c.amag);
+    require_distance(one_line, "r", c.r);
     return c;
 }
 

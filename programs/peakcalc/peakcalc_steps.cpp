@@ -5,6 +5,7 @@
 
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/source.hpp"
 #include "textio/layout.hpp"
@@ -100,6 +101,8 @@ void PeakcalcSteps::after_echo(ParameterSet& p, FrameState& st) {
     if (st.con.read_char() != 'Y') return;
     st.con.prompt_line("     Enter new value for fup: ");
     st.con.read(p.rv.fup);
+    require(p.rv.fup > 0.0f, st.con.answers(), "fup", p.rv.fup,
+            "the upper frequency of the spectral integrals must be positive (Hz)");
     st.con.write("A,1X,F8.3", "     You entered fup = ", p.rv.fup);
     textio::write(st.summary, "A,1P,E10.3",
                   " calculated fup overridden; fup from user = ", p.rv.fup);

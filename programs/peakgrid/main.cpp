@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "peakgrid_help.hpp"
 #include "datetime/datetime.hpp"
 #include "korva/parameter_set.hpp"
+#include "peakgrid_help.hpp"
 #include "programs/peakgrid/construct_fname.hpp"
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
 #include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
 #include "shard/shard.hpp"
@@ -39,6 +40,7 @@ namespace korva {
 namespace {
 
 constexpr int32_t kMaxMagnitudes = 30;  // the magnitude and value arrays of a table row
+constexpr int32_t kMaxDistances = 999;  // rows of a table: ndist is written as I3
 constexpr float kGalPerG = 981.0f;      // cm/s^2 in one g
 
 // The first n characters of a text, blank-padded when it is shorter.
@@ -98,6 +100,86 @@ struct Grid {
     std::vector<float> periods;
     TableNames names = TableNames::short_names;
 };
+
+// The site velocities, the magnitudes and the distances of the grid (control-file lines
+// 9 to 14), each echoed to the summary file as it is read.
+void read_grid(textio::FreeReader& ctl, std::ostream& summary, Grid& g) {
+    auto text_line = [&ctl] { return ctl.read_line_padded(80); };
+    textio::write(summary, "A", text_line());
+    ctl.read(g.v1, g.v2);
+    // the site correction interpolates in log10(v2/v1); a zero velocity means none
+    require(g.v1 >= 0.0f, ctl, "v1", g.v1, "a site velocity must not be negative (0 for none)");
+    require(g.v2 >= 0.0f, ctl, "v2", g.v2, "a site velocity must not be negative (0 for none)");
+    textio::write(summary, "2X,F7.2,1X,F7.2", g.v1, g.v2);
+    textio::write(summary, "A", text_line());
+    ctl.read(g.maglow, g.dmag, g.nmag);
+    textio::write(summary, "2X,F4.2,1X,F4.2,1X,I2", g.maglow, g.dmag, g.nmag);
+    if (g.nmag < 1 || g.nmag > kMaxMagnitudes)
+        refuse(ctl, "nmag = " + std::to_string(g.nmag) + " is outside 1 to " +
+                        std::to_string(kMaxMagnitudes) + ", the magnitudes a table holds");
+    for (int32_t i = 1; i <= g.nmag; ++i)
+        g.amag.push_back(g.maglow + static_cast<float>(i - 1) * g.dmag);
+    g.maghigh = g.amag.back();
+    require_magnitude(ctl, "maglow", g.maglow);
+    require_magnitude(ctl, "maghigh", g.maghigh);
+    textio::write(summary, "A", text_line());
+    ctl.read(g.rlow, g.rhigh, g.ndist);
+    textio::write(summary, "2X,F6.2,1X,F7.2,1X,I3", g.rlow, g.rhigh, g.ndist);
+    if (g.ndist < 2)
+        refuse(ctl, "ndist = " + std::to_string(g.ndist) +
+                        " is below 2 (the distances are log-spaced from rlow to rhigh)");
+    if (!(g.rlow > 0.0f) || !(g.rhigh > 0.0f))
+        refuse(ctl, "rlow =" + textio::free_format(g.rlow) +
+                        " and rhigh =" + textio::free_format(g.rhigh) +
+                        " km must both be positive (the tables hold log10 distances)");
+    require_distance(ctl, "rlow", g.rlow);
+    require_distance(ctl, "rhigh", g.rhigh);
+    require(g.ndist <= kMaxDistances, ctl, "ndist", g.ndist,
+            "a table holds at most 999 distances (the I3 field of its header)");
+    g.dlogr = std::log10(g.rhigh / g.rlow) / static_cast<float>(g.ndist - 1);
+}
+
+// The units, the kind of response, the damping and the period list (lines 15 to the
+// end), echoed likewise. The whole list is read and checked before the first table, so
+// that a period without a table-file code, or two periods whose tables would share one
+// name, stop the run before any table is written.
+void read_table_list(textio::FreeReader& ctl, std::ostream& summary, ParameterSet& p, Grid& g,
+                     const textio::RunInputs& inputs = {}) {
+    auto text_line = [&ctl] { return ctl.read_line_padded(80); };
+    textio::write(summary, "A", text_line());
+    ctl.read(g.g_units);
+    textio::write_free(summary, g.g_units);
+    textio::write(summary, "A", text_line());
+    ctl.read(g.i_type_rs);
+    textio::write_free(summary, g.i_type_rs);
+    textio::write(summary, "A", text_line());
+    ctl.read(p.rs.damp, g.nper);
+    if (g.nper > 0) require_damping(ctl, "damp", p.rs.damp);
+    textio::write(summary, "2X,F5.3,1X,I3", p.rs.damp, g.nper);
+    text_line();
+
+    std::vector<std::string> fnames;
+    for (int32_t k = 1; k <= g.nper; ++k) {
+        float period = 0.0f;
+        ctl.read(period);
+        std::string code;
+        if (!period_code(period, code, g.names))
+            refuse(ctl, "period" + textio::free_format(period) +
+                            " s has no table-file code (periods from 9.995 s to below 10 s "
+                            "and from 99.95 s up are not supported)");
+        std::string fname;
+        construct_fname(g.stem, period, fname, g.names);
+        for (std::size_t i = 0; i < fnames.size(); ++i) {
+            if (fnames[i] == fname && !same_table(g.periods[i], period))
+                refuse(ctl, "periods" + textio::free_format(g.periods[i]) + " and" +
+                                textio::free_format(period) + " s both give the table file " +
+                                fname + " (--table-names=long names every period apart)");
+        }
+        textio::refuse_input(fname, "table file", inputs);
+        fnames.push_back(fname);
+        g.periods.push_back(period);
+    }
+}
 
 // What the engine gave for one entry of the period list at one cell of the grid: the
 // value before the site factor and the scale, the console lines it wrote (warnings,
@@ -341,29 +423,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "A", text_line());
     g.stem = first_chars(text_line(), 20);
     textio::write(summary, "A", g.stem);
-    textio::write(summary, "A", text_line());
-    ctl.read(g.v1, g.v2);
-    textio::write(summary, "2X,F7.2,1X,F7.2", g.v1, g.v2);
-    textio::write(summary, "A", text_line());
-    ctl.read(g.maglow, g.dmag, g.nmag);
-    textio::write(summary, "2X,F4.2,1X,F4.2,1X,I2", g.maglow, g.dmag, g.nmag);
-    if (g.nmag < 1 || g.nmag > kMaxMagnitudes)
-        refuse(ctl, "nmag = " + std::to_string(g.nmag) + " is outside 1 to " +
-                        std::to_string(kMaxMagnitudes) + ", the magnitudes a table holds");
-    for (int32_t i = 1; i <= g.nmag; ++i)
-        g.amag.push_back(g.maglow + static_cast<float>(i - 1) * g.dmag);
-    g.maghigh = g.amag.back();
-    textio::write(summary, "A", text_line());
-    ctl.read(g.rlow, g.rhigh, g.ndist);
-    textio::write(summary, "2X,F6.2,1X,F7.2,1X,I3", g.rlow, g.rhigh, g.ndist);
-    if (g.ndist < 2)
-        refuse(ctl, "ndist = " + std::to_string(g.ndist) +
-                        " is below 2 (the distances are log-spaced from rlow to rhigh)");
-    if (!(g.rlow > 0.0f) || !(g.rhigh > 0.0f))
-        refuse(ctl, "rlow =" + textio::free_format(g.rlow) +
-                        " and rhigh =" + textio::free_format(g.rhigh) +
-                        " km must both be positive (the tables hold log10 distances)");
-    g.dlogr = std::log10(g.rhigh / g.rlow) / static_cast<float>(g.ndist - 1);
+    read_grid(ctl, summary, g);
 
     std::string date(10, ' ');
     std::string time(11, ' ');
@@ -380,41 +440,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
 
-    textio::write(summary, "A", text_line());
-    ctl.read(g.g_units);
-    textio::write_free(summary, g.g_units);
-    textio::write(summary, "A", text_line());
-    ctl.read(g.i_type_rs);
-    textio::write_free(summary, g.i_type_rs);
-    textio::write(summary, "A", text_line());
-    ctl.read(p.rs.damp, g.nper);
-    textio::write(summary, "2X,F5.3,1X,I3", p.rs.damp, g.nper);
-    text_line();
-
-    // The whole list is read and checked before the first table, so that a period
-    // without a table-file code, or two periods whose tables would share one name, stop
-    // the run before any table is written.
-    std::vector<std::string> fnames;
-    for (int32_t k = 1; k <= g.nper; ++k) {
-        float period = 0.0f;
-        ctl.read(period);
-        std::string code;
-        if (!period_code(period, code, g.names))
-            refuse(ctl, "period" + textio::free_format(period) +
-                            " s has no table-file code (periods from 9.995 s to below 10 s "
-                            "and from 99.95 s up are not supported)");
-        std::string fname;
-        construct_fname(g.stem, period, fname, g.names);
-        for (std::size_t i = 0; i < fnames.size(); ++i) {
-            if (fnames[i] == fname && !same_table(g.periods[i], period))
-                refuse(ctl, "periods" + textio::free_format(g.periods[i]) + " and" +
-                                textio::free_format(period) + " s both give the table file " +
-                                fname + " (--table-names=long names every period apart)");
-        }
-        textio::refuse_input(fname, "table file", inputs);
-        fnames.push_back(fname);
-        g.periods.push_back(period);
-    }
+    read_table_list(ctl, summary, p, g, inputs);
 
     // The tables up to the first one that cannot be written (an illegal i_type_rs stops
     // the run at the first positive period) are computed cell by cell on the threads,

@@ -25,6 +25,7 @@
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
 #include "rvtdsubs/banner.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/site.hpp"
 #include "rvtdsubs/source.hpp"
@@ -76,6 +77,10 @@ bool read_case(textio::FreeReader& ctl, Case& c) {
     }
     ctl.back_one_line();
     ctl.read(c.damp, c.perosc, c.amag, c.r);
+    // the damping counts only for the response at a positive period
+    if (c.perosc > 0.0f) require_damping(ctl, "damp", c.damp);
+    require_magnitude(ctl, "amag", c.amag);
+    require_distance(ctl, "r", c.r);
     return true;
 }
 

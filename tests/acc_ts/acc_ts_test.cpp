@@ -160,6 +160,54 @@ TEST(GetNpts, LayoutsOfNoRecordAreRefused) {
     }
 }
 
+// A duration factor below 1 asks for fewer samples than the noise holds. Worked by hand
+// from the layouts above with dur_fctr = 0.5:
+//   box: nstop = 1051, T = 0.01 + 0.5*1050*0.01 = 5.26 s: 1024 by the duration, doubled to
+//        2048 so that the noise fits;
+//   exponential: nstop = 2001, T = 0.01 + 0.5*20 = 10.01 s: 1024, doubled to 2048.
+// Counts beyond 2^29 samples are refused before any conversion to an integer.
+// A duration factor below 1 would give a record shorter than its noise window: the case
+// is refused before any record is drawn, naming dur_fctr, nstop and npw2. Layouts that
+// would overflow the sample count are refused too.
+TEST(GetNpts, NoiseWindowOutsideItsRecordAndHugeLayoutsAreRefused) {
+    for (int32_t indxwind : {0, 1}) {
+        ParameterSet p = model();
+        p.wind_params.indxwind = indxwind;
+        p.tdsim_params.dur_fctr = 0.5f;
+        int32_t nstart = 0, nstop = 0, npw2 = 0;
+        float te = 0.0f;
+        try {
+            get_npts(p, nstart, nstop, npw2, te);
+            ADD_FAILURE() << "no refusal, indxwind " << indxwind;
+        } catch (const textio::Fatal& f) {
+            const std::string m = f.what();
+            EXPECT_NE(m.find("dur_fctr"), std::string::npos) << m;
+            EXPECT_NE(m.find("nstop"), std::string::npos) << m;
+            EXPECT_NE(m.find("npw2"), std::string::npos) << m;
+        }
+    }
+    const struct {
+        const char* name;
+        void (*change)(ParameterSet&);
+    } huge[] = {
+        {"f_te_xtnd 1e9",
+         [](ParameterSet& p) {
+             p.wind_params.indxwind = 1;
+             p.wind_params.f_te_xtnd = 1e9f;
+         }},
+        {"dt 1e-38", [](ParameterSet& p) { p.tdsim_params.dt = 1e-38f; }},
+        {"tshift 1e38", [](ParameterSet& p) { p.tdsim_params.tshift = 1e38f; }},
+        {"taper 1e9", [](ParameterSet& p) { p.wind_params.taper = 1e9f; }},
+    };
+    for (const auto& c : huge) {
+        ParameterSet p = model();
+        c.change(p);
+        int32_t nstart = 0, nstop = 0, npw2 = 0;
+        float te = 0.0f;
+        EXPECT_THROW(get_npts(p, nstart, nstop, npw2, te), textio::Fatal) << c.name;
+    }
+}
+
 std::string fixed(float v, int decimals) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));

@@ -385,9 +385,23 @@ TEST(ParameterFileQuestion, AskedAgainUntilTheFileExists) {
 }
 
 TEST(ParameterFileQuestion, EmptyAnswerOrEndOfInputEndsTheRun) {
-    for (const char* script : {"\n", "    x\n", "missing.params\n", ""}) {
+    for (const char* script : {"\n", "    x\n", "missing.params\n\n", ""}) {
         Dialogue d(script);
         EXPECT_FALSE(korva::ask_parameter_file(d.st)) << '"' << script << '"';
+    }
+}
+
+// The end of input right after " ******* FILE DOES NOT EXIST ******* " is no answer to
+// quit: the run fails, naming the file that was not found.
+TEST(ParameterFileQuestion, EndOfInputAfterAMissingFileIsAFailure) {
+    Dialogue d("missing.params\n");
+    try {
+        korva::ask_parameter_file(d.st);
+        ADD_FAILURE() << "no failure";
+    } catch (const textio::Fatal& e) {
+        EXPECT_EQ(e.status(), 1);
+        EXPECT_NE(e.diagnostic().find("\"missing.params\" was not found"), std::string::npos)
+            << e.diagnostic();
     }
 }
 

@@ -1,0 +1,28 @@
+// peakgrid's control file: names and labels, the grid and the table list, read by the
+// program's own functions (its source is compiled into the target).
+#include <memory>
+#include <sstream>
+
+#include "fuzz_support.hpp"
+
+#define main peakgrid_program_main
+#include "programs/peakgrid/main.cpp"
+#undef main
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    korva_fuzz::refusals_allowed([&] {
+        std::istringstream in{std::string(korva_fuzz::as_text(data, size))};
+        textio::FreeReader ctl(in, "peakgrid.ctl");
+        std::ostringstream summary;
+        for (int k = 0; k < 8; ++k) ctl.read_line_padded(80);  // title to the stem
+        korva::Grid g;
+        korva::read_grid(ctl, summary, g);
+        auto p = std::make_unique<korva::ParameterSet>();
+        korva::read_table_list(ctl, summary, *p, g);
+        for (float period : g.periods) {
+            std::string fname;
+            korva::construct_fname(g.stem, period, fname);
+        }
+    });
+    return 0;
+}

@@ -1,0 +1,3 @@
+num.tbl den.tbl q.tbl
+  num.tbl   den.tbl	q2.tbl  ! remark
+STOP
