@@ -18,3 +18,47 @@ c=$golden/gridquot/log_ratios
 (cd "$c/inputs" && "$work/gridquot_ratio" num.tbl den.tbl a_long_outpu log) > "$c/expected/a_long_outpu"
 c=$golden/gridquot/plain_ratios
 (cd "$c/inputs" && "$work/gridquot_ratio" a.tbl b.tbl c.tbl plain) > "$c/expected/c.tbl"
+
+# The clock fields of the expected files, as FILE LINE COLUMN WIDTH, from the layout of
+# each clock line (its label fixes the column): dates of 8 characters in a 10-character
+# field, times of 11 characters, elapsed times in their E10.3 or F6.1 field.
+write_masks() {
+  dir=$1
+  (cd "$dir/expected" && for f in *; do
+    [ "$f" = absent ] && continue
+    awk -v f="$f" '
+      /^ Date: /                { print f, NR, 8, 10 }
+      /^ Time: /                { print f, NR, 8, 11 }
+      /^ Time Stop: /           { print f, NR, 13, 11 }
+      /^ Time Start: /          { print f, NR, 14, 11 }
+      /^  Time Start: /         { print f, NR, 15, 11 }
+      /^  Time Stop: /          { print f, NR, 15, 11 }
+      /^ Elapsed time \(sec\): / { print f, NR, 23, 10 }
+      /^  Elapsed time \(sec\): / { print f, NR, 25, 6 }
+      /^ perosc, amag, r, kappa, Time Stop: / { print f, NR, 81, 11 }
+    ' "$f"
+  done) > "$dir/masks"
+}
+
+# Every file of the run folder that is not an input becomes an expected file.
+collect() {
+  dir=$1
+  mkdir -p "$dir/expected"
+  for f in "$work/run"/*; do
+    n=$(basename "$f")
+    [ -e "$dir/inputs/$n" ] || cp "$f" "$dir/expected/$n"
+  done
+  write_masks "$dir"
+}
+
+# The random-vibration programs
+$FC $fflags -o "$work/peakgrid_tables" "$here/free_format.f90" "$here/rv_model.f90" \
+  "$here/peakgrid_tables.f90"
+
+# peakgrid: a control file in inputs/, its tables, summary and console in expected/
+for c in small_grid site_factor_sd_g twenty_two_magnitudes; do
+  d=$golden/peakgrid/$c
+  rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
+  (cd "$work/run" && "$work/peakgrid_tables" grid.ctl > stdout)
+  collect "$d"
+done
