@@ -62,3 +62,14 @@ for c in small_grid site_factor_sd_g twenty_two_magnitudes; do
   (cd "$work/run" && "$work/peakgrid_tables" grid.ctl > stdout)
   collect "$d"
 done
+
+$FC $fflags -o "$work/peakscan_cases" "$here/free_format.f90" "$here/rv_model.f90" \
+  "$here/peakscan_cases.f90"
+
+# peakscan: the control file named at the prompt (scan_cases) or taken by default
+for c in scan_cases:scan.ctl default_control_file:peakscan.ctl; do
+  d=$golden/peakscan/${c%%:*}
+  rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
+  (cd "$work/run" && "$work/peakscan_cases" "${c#*:}" > stdout)
+  collect "$d"
+done
