@@ -31,10 +31,10 @@ write_masks() {
       /^ Time: /                { print f, NR, 8, 11 }
       /^ Time Stop: /           { print f, NR, 13, 11 }
       /^ Time Start: /          { print f, NR, 14, 11 }
-      /^  Time Start: /         { print f, NR, 15, 11 }
-      /^  Time Stop: /          { print f, NR, 15, 11 }
+      /^   Time Start: /        { print f, NR, 16, 11 }
+      /^   Time Stop: /         { print f, NR, 15, 11 }
       /^ Elapsed time \(sec\): / { print f, NR, 23, 10 }
-      /^  Elapsed time \(sec\): / { print f, NR, 25, 6 }
+      /^   Elapsed time \(sec\): / { print f, NR, 25, 6 }
       /^ perosc, amag, r, kappa, Time Stop: / { print f, NR, 81, 11 }
     ' "$f"
   done) > "$dir/masks"
@@ -73,3 +73,14 @@ for c in scan_cases:scan.ctl default_control_file:peakscan.ctl; do
   (cd "$work/run" && "$work/peakscan_cases" "${c#*:}" > stdout)
   collect "$d"
 done
+
+$FC $fflags -o "$work/peakcalc_pair" "$here/free_format.f90" "$here/rv_model.f90" \
+  "$here/peakcalc_pair.f90"
+
+# peakcalc: one pair with individual periods and an fup override; the arguments repeat
+# the answers of the case's stdin
+d=$golden/peakcalc/one_pair
+rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
+(cd "$work/run" && "$work/peakcalc_pair" rock.params calc.sum "golden one pair" 0.05 50.0 \
+  20.0 6.5 m65r20.col 0.1 1.0 3.0 > stdout)
+collect "$d"
