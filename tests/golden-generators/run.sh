@@ -1,0 +1,86 @@
+#!/bin/sh
+# Rebuilds every generated expected file of the golden cases from the gfortran programs
+# of this folder. Run from anywhere: tests/golden-generators/run.sh
+# NOTES says which expected files each program writes.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+golden=$here/../programs/golden
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+FC=${FC:-gfortran}
+fflags="-O0 -ffp-contract=off -J $work"
+
+$FC $fflags -o "$work/gridquot_ratio" "$here/free_format.f90" "$here/gridquot_ratio.f90"
+
+# gridquot: ratio tables
+c=$golden/gridquot/log_ratios
+(cd "$c/inputs" && "$work/gridquot_ratio" num.tbl den.tbl ratio.tbl log) > "$c/expected/ratio.tbl"
+(cd "$c/inputs" && "$work/gridquot_ratio" num.tbl den.tbl a_long_outpu log) > "$c/expected/a_long_outpu"
+c=$golden/gridquot/plain_ratios
+(cd "$c/inputs" && "$work/gridquot_ratio" a.tbl b.tbl c.tbl plain) > "$c/expected/c.tbl"
+
+# The clock fields of the expected files, as FILE LINE COLUMN WIDTH, from the layout of
+# each clock line (its label fixes the column): dates of 8 characters in a 10-character
+# field, times of 11 characters, elapsed times in their E10.3 or F6.1 field.
+write_masks() {
+  dir=$1
+  (cd "$dir/expected" && for f in *; do
+    [ "$f" = absent ] && continue
+    awk -v f="$f" '
+      /^ Date: /                { print f, NR, 8, 10 }
+      /^ Time: /                { print f, NR, 8, 11 }
+      /^ Time Stop: /           { print f, NR, 13, 11 }
+      /^ Time Start: /          { print f, NR, 14, 11 }
+      /^   Time Start: /        { print f, NR, 16, 11 }
+      /^   Time Stop: /         { print f, NR, 15, 11 }
+      /^ Elapsed time \(sec\): / { print f, NR, 23, 10 }
+      /^   Elapsed time \(sec\): / { print f, NR, 25, 6 }
+      /^ perosc, amag, r, kappa, Time Stop: / { print f, NR, 81, 11 }
+    ' "$f"
+  done) > "$dir/masks"
+}
+
+# Every file of the run folder that is not an input becomes an expected file.
+collect() {
+  dir=$1
+  mkdir -p "$dir/expected"
+  for f in "$work/run"/*; do
+    n=$(basename "$f")
+    [ -e "$dir/inputs/$n" ] || cp "$f" "$dir/expected/$n"
+  done
+  write_masks "$dir"
+}
+
+# The random-vibration programs
+$FC $fflags -o "$work/peakgrid_tables" "$here/free_format.f90" "$here/rv_model.f90" \
+  "$here/peakgrid_tables.f90"
+
+# peakgrid: a control file in inputs/, its tables, summary and console in expected/
+for c in small_grid site_factor_sd_g twenty_two_magnitudes; do
+  d=$golden/peakgrid/$c
+  rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
+  (cd "$work/run" && "$work/peakgrid_tables" grid.ctl > stdout)
+  collect "$d"
+done
+
+$FC $fflags -o "$work/peakscan_cases" "$here/free_format.f90" "$here/rv_model.f90" \
+  "$here/peakscan_cases.f90"
+
+# peakscan: the control file named at the prompt (scan_cases) or taken by default
+for c in scan_cases:scan.ctl default_control_file:peakscan.ctl; do
+  d=$golden/peakscan/${c%%:*}
+  rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
+  (cd "$work/run" && "$work/peakscan_cases" "${c#*:}" > stdout)
+  collect "$d"
+done
+
+$FC $fflags -o "$work/peakcalc_pair" "$here/free_format.f90" "$here/rv_model.f90" \
+  "$here/peakcalc_pair.f90"
+
+# peakcalc: one pair with individual periods and an fup override; the arguments repeat
+# the answers of the case's stdin
+d=$golden/peakcalc/one_pair
+rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
+(cd "$work/run" && "$work/peakcalc_pair" rock.params calc.sum "golden one pair" 0.05 50.0 \
+  20.0 6.5 m65r20.col 0.1 1.0 3.0 > stdout)
+collect "$d"

@@ -1,0 +1,2 @@
+num.tbl shifted.tbl never.tbl
+num.tbl num.tbl same.tbl

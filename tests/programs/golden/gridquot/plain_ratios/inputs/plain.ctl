@@ -1,0 +1,3 @@
+  a.tbl b.tbl c.tbl
+
+b.tbl a.tbl d.tbl

@@ -1,0 +1,20 @@
+// Reading files in tests: a whole file as bytes, or its lines without their line ends.
+//
+//   read_file(path)    the bytes of the file; throws std::runtime_error naming the file
+//                      when it cannot be opened
+//   lines_of(text)     the lines of a text, split at '\n' (a last line without '\n' is a
+//                      line too; a text ending in '\n' gives no empty last line)
+//   lines_of_file(p)   lines_of(read_file(p))
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+std::string read_file(const std::filesystem::path& file);
+std::vector<std::string> lines_of(const std::string& text);
+std::vector<std::string> lines_of_file(const std::filesystem::path& file);
+
+}  // namespace test_support

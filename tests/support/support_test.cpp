@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "support/console.hpp"
+#include "support/fatal_check.hpp"
+#include "support/files.hpp"
+#include "textio/fatal.hpp"
+
+namespace {
+
+using test_support::lines_of;
+
+TEST(SupportFiles, LinesOfSplitAtNewlineWithoutAnEmptyLastLine) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"", {}},
+        {"\n", {""}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {" x  \n", {" x  "}},  // trailing blanks are part of a line
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(lines_of(text), want) << "[" << text << "]";
+}
+
+TEST(SupportFiles, ReadFileKeepsEveryByteAndNamesAMissingFile) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "support_read.txt";
+    { std::ofstream(file, std::ios::binary) << "one\r\ntwo"; }
+    EXPECT_EQ(test_support::read_file(file), "one\r\ntwo");
+    EXPECT_EQ(test_support::lines_of_file(file), (std::vector<std::string>{"one\r", "two"}));
+    std::filesystem::remove(file);
+    try {
+        test_support::read_file(file);
+        FAIL() << "no error for a missing file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+}
+
+TEST(SupportConsole, CapturesAndGivesTheStreamBack) {
+    std::ostringstream outer;
+    std::streambuf* const before = std::cout.rdbuf();
+    {
+        test_support::ConsoleCapture out;
+        std::cout << " Too many steps in qromb\n";
+        EXPECT_EQ(out.text(), " Too many steps in qromb\n");
+    }
+    EXPECT_EQ(std::cout.rdbuf(), before);
+}
+
+TEST(SupportFatalCheck, PassesOnlyOnTheExactMessage) {
+    const auto throws = [] { throw textio::Fatal("nsegs = 51 exceeds 50"); };
+    EXPECT_TRUE(test_support::ends_with_fatal(throws, "nsegs = 51 exceeds 50"));
+    EXPECT_FALSE(test_support::ends_with_fatal(throws, "nsegs = 51 exceeds 5"));
+    EXPECT_FALSE(test_support::ends_with_fatal([] {}, "nsegs = 51 exceeds 50"));
+    EXPECT_FALSE(test_support::ends_with_fatal([] { throw std::runtime_error("x"); }, "x"));
+    EXPECT_FALSE(test_support::ends_with_fatal([] { throw textio::Fatal("x", 0); }, "x"));
+}
+
+}  // namespace
