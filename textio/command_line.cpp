@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "textio/fatal.hpp"
+#include "textio/stop.hpp"
 
 #ifndef KORVA_VERSION
 #define KORVA_VERSION "unknown"
@@ -143,7 +144,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
         std::cout.flush();
         return 0;
     }
-    return run_program([&] { body(cl); });
+    install_stop_handlers();
+    return run_program([&] { body(cl); }, info.name);
 }
 
 }  // namespace textio

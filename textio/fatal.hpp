@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace textio {
 
@@ -38,7 +39,10 @@ public:
 };
 
 // Runs `body` and turns its outcome into an exit status: 0 on return or NormalEnd, the
-// Fatal's status (diagnostic on standard error) otherwise. Flushes standard output.
-int run_program(const std::function<void()>& body);
+// Fatal's status (diagnostic on standard error) otherwise. Flushes standard output. An
+// allocation that fails is one line, "PROGRAM: out of memory ...", status 1. A run that a
+// signal stopped (stop.hpp) ends with "PROGRAM stopped by SIGINT ..." and 128 + the
+// signal's number, however the body ended.
+int run_program(const std::function<void()>& body, std::string_view program = {});
 
 }  // namespace textio

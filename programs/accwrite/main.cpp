@@ -166,6 +166,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     float te = 0.0f;  // set by the exponential window only
     get_npts(p, nstart, nstop, npw2, te);
     textio::write(summary, "A,1X,I6,1X,F8.2", " npw2, te = ", npw2, te);
+    summary.flush();  // the header and echo are kept whatever ends the run
 
     restart_random_stream(p);
     textio::write(con.out(), "A", "");
@@ -210,15 +211,17 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                               i + 1, " of ", nsims_total);
                 con.out().flush();
             }
-            progress.advance();
-            if (acc.empty()) return;
-            ++nfiles;
-            // a number that no longer fits the name stops the run here: the files
-            // written so far are complete and closed
-            const std::string fname = smc_file_name(stem, nfiles);
-            textio::refuse_input(fname, "SMC file", inputs);
-            write_accelerogram(fname, acc.data(), npw2, p.tdsim_params.dt,
-                               p.lowcut_filter__params.fcut, accwrite_comments(run, nfiles, i + 1));
+            if (!acc.empty()) {
+                ++nfiles;
+                // a number that no longer fits the name stops the run here: the files
+                // written so far are complete and closed
+                const std::string fname = smc_file_name(stem, nfiles);
+                textio::refuse_input(fname, "SMC file", inputs);
+                write_accelerogram(fname, acc.data(), npw2, p.tdsim_params.dt,
+                                   p.lowcut_filter__params.fcut,
+                                   accwrite_comments(run, nfiles, i + 1));
+            }
+            progress.advance();  // a stop asked for ends the run here, its file written
         });
     progress.end();
 

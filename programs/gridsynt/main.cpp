@@ -158,7 +158,7 @@ struct CaseResult {
 // their oscillators in parallel; the sums in record order.
 template <class WriteCase>
 void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const PairPlan& plan,
-                    int32_t threads, WriteCase&& write_case) {
+                    int32_t threads, const textio::Progress& progress, WriteCase&& write_case) {
     if (cases.empty()) return;
     ParameterSet sim = p;  // the simulations' own parameter set
     const int32_t nsims = sim.tdsim_params.nsims;
@@ -222,6 +222,7 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
             return pw.sums->measure(work, t % nsims + 1, 0, nullptr, nullptr, nullptr);
         },
         [&](int32_t t, RecordValues& v) {
+            progress.check_stop();  // between records, counting the cases written
             const int32_t j = t / nsims;
             PairWork& pw = pair_work[static_cast<std::size_t>(j)];
             pw.sums->add(v);
@@ -303,6 +304,7 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     std::ofstream col = textio::open_output_file(f_col, "column file", inputs);
     write_column_heading(col, label);
+    col.flush();
 
     std::string date(10, ' ');
     std::string time(11, ' ');
@@ -318,6 +320,7 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::string t_start(11, ' ');
     get_time(t_start, 11);
     textio::write(summary, "2A", " Time Start: ", t_start);
+    summary.flush();  // the header and echo are kept whatever ends the run
 
     // A control file that ends with the heading of the cases, or before it, has no cases.
     // The cases are read before any is computed; a line that is no case ends the list, and
@@ -378,9 +381,10 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             col, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3", indx,
             p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, res.arias);
         col.flush();
+        summary.flush();
         progress.advance();
     };
-    simulate_cases(p, cases, plan, threads, write_case);
+    simulate_cases(p, cases, plan, threads, progress, write_case);
     progress.end();
     if (bad_line) std::rethrow_exception(bad_line);
 

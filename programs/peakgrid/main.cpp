@@ -268,6 +268,7 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const std::vector<Ce
     time_diff(t_start, t_stop, elapsed);
     textio::write(summary, "2A", " Time Stop: ", t_stop);
     textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
+    summary.flush();
 }
 
 void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
@@ -334,6 +335,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
+    summary.flush();  // the header and echo are kept whatever ends the run
 
     textio::write(summary, "A", text_line());
     ctl.read(g.g_units);

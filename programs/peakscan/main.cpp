@@ -24,6 +24,7 @@
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
+#include "textio/stop.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -117,6 +118,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
+    summary.flush();  // the header and echo are kept whatever ends the run
+    column.flush();
 
     text_line();
     int32_t indx = 0;
@@ -158,6 +161,9 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         textio::write(column,
                       "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3",
                       indx, p.rs.damp, perosc, p.magdist.amag, p.magdist.r, value, value_g, arias);
+        column.flush();
+        summary.flush();
+        textio::check_stop(indx, -1, "cases");
     }
 
     // The closing stop line reports the last case; a control file without cases has
