@@ -18,6 +18,7 @@
 #include "gm_td/record_sums.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/accwrite/smc_record.hpp"
+#include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "recipes/parallel_staged.hpp"
 #include "rvtdsubs/banner.hpp"
@@ -88,7 +89,7 @@ std::string parameter_file_named(const std::string& f_ctl) {
 }
 
 void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
-    const int32_t threads = recipes::thread_count(cl.threads);
+    int32_t threads = recipes::thread_count(cl.threads);
     set_pi(p);
     banner(con.out());
 
@@ -167,6 +168,19 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     get_npts(p, nstart, nstop, npw2, te);
     textio::write(summary, "A,1X,I6,1X,F8.2", " npw2, te = ", npw2, te);
     summary.flush();  // the header and echo are kept whatever ends the run
+
+    // The synthesis's tables once; on each thread its noise and the saved records waiting
+    // to be written (up to five per thread), npw2 reals each.
+    {
+        recipes::MemoryNeed need = record_memory(nstart, nstop, npw2, 0);
+        need.per_thread = 6 * sizeof(float) * static_cast<uint64_t>(npw2);
+        threads = recipes::threads_within_budget(
+            recipes::memory_budget(cl), "accwrite",
+            "records of npw2 = " + std::to_string(npw2) + " samples (r = " +
+                textio::free_format(p.magdist.r).substr(1) +
+                " km, amag = " + textio::free_format(p.magdist.amag).substr(1) + ")",
+            need, threads);
+    }
 
     restart_random_stream(p);
     textio::write(con.out(), "A", "");

@@ -27,6 +27,7 @@
 #include "gm_td/record_sums.hpp"
 #include "gridsynt_help.hpp"
 #include "korva/parameter_set.hpp"
+#include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "recipes/parallel_staged.hpp"
 #include "rvtdsubs/banner.hpp"
@@ -156,9 +157,24 @@ struct CaseResult {
 // records of all pairs form one sequence of work: the pair's layout and spectrum, each
 // record's progress through the random stream in sequence; the records themselves and
 // their oscillators in parallel; the sums in record order.
+// The arrays of a pair's records on each thread and once, as simulate_cases holds them:
+// on each thread its work arrays and up to five staged pairs' tables (with one record per
+// pair, the records staged ahead may each be of another pair).
+recipes::MemoryNeed pair_memory(int32_t nstart, int32_t nstop, int32_t npw2, int32_t nosc) {
+    const recipes::MemoryNeed record = record_memory(nstart, nstop, npw2, nosc);
+    return {record.shared, record.per_thread + 5 * record.shared};
+}
+
+std::string pair_text(int32_t npw2, const PairPlan::Pair& pair) {
+    return "records of npw2 = " + std::to_string(npw2) + " samples (r = " +
+           textio::free_format(pair.r).substr(1) +
+           " km, amag = " + textio::free_format(pair.amag).substr(1) + ")";
+}
+
 template <class WriteCase>
 void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const PairPlan& plan,
-                    int32_t threads, const textio::Progress& progress, WriteCase&& write_case) {
+                    int32_t threads, const recipes::MemoryBudget& budget,
+                    const textio::Progress& progress, WriteCase&& write_case) {
     if (cases.empty()) return;
     ParameterSet sim = p;  // the simulations' own parameter set
     const int32_t nsims = sim.tdsim_params.nsims;
@@ -180,6 +196,9 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
         get_npts(sim, pw.nstart, pw.nstop, pw.npw2, te);
         require_simulations(sim, "gm_td");
         const auto nosc = static_cast<int32_t>(pair.per.size());
+        // a pair that does not fit the budget on one thread is refused at its turn
+        recipes::threads_within_budget(budget, "gridsynt", pair_text(pw.npw2, pair),
+                                       pair_memory(pw.nstart, pw.nstop, pw.npw2, nosc), 1);
         pw.sums = std::make_unique<RecordSums>(sim, pair.per.data(), nosc, nosc > 0 ? 'y' : 'n',
                                                pw.npw2, pair.damp.data());
         restart_random_stream(sim);
@@ -198,6 +217,43 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
     const int32_t ntasks = npairs * nsims;
     threads = std::clamp(threads, int32_t{1}, std::max(ntasks, int32_t{1}));
 
+    // The threads are as many as the largest pair's arrays allow within the memory budget,
+    // from every pair's layout laid out ahead on a copy of the parameter set (a layout
+    // that fails, or a pair that fits on no thread, ends the run at its turn instead).
+    {
+        ParameterSet ahead = sim;
+        float te_ahead = 0.0f;
+        int32_t fewest = threads;
+        int32_t worst = -1;
+        int32_t worst_npw2 = 0;
+        recipes::MemoryNeed worst_need;
+        for (int32_t j = 0; j < npairs; ++j) {
+            const PairPlan::Pair& pair = plan.pairs[j];
+            ahead.magdist.amag = pair.amag;
+            ahead.magdist.r = pair.r;
+            ahead.misc.new_mr = 1;
+            int32_t nstart = 0, nstop = 0, npw2 = 0;
+            try {
+                get_npts(ahead, nstart, nstop, npw2, te_ahead);
+            } catch (const textio::Fatal&) {
+                continue;
+            }
+            const recipes::MemoryNeed need =
+                pair_memory(nstart, nstop, npw2, static_cast<int32_t>(pair.per.size()));
+            const int32_t fit = recipes::threads_that_fit(budget, need, threads);
+            if (fit > 0 && fit < fewest) {
+                fewest = fit;
+                worst = j;
+                worst_need = need;
+                worst_npw2 = npw2;
+            }
+        }
+        if (worst >= 0) {
+            threads = recipes::threads_within_budget(
+                budget, "gridsynt", pair_text(worst_npw2, plan.pairs[worst]), worst_need, threads);
+        }
+    }
+
     std::vector<char> pair_done(static_cast<std::size_t>(npairs), 0);
     std::vector<CaseResult> results(static_cast<std::size_t>(npairs));
     std::vector<std::vector<float>> psv(static_cast<std::size_t>(npairs));
@@ -214,6 +270,7 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
             const PairWork& pw = pair_work[static_cast<std::size_t>(t / nsims)];
             auto& mine = workers[static_cast<std::size_t>(w)];
             if (!mine || static_cast<int32_t>(mine->acc.size()) != pw.npw2) {
+                mine.reset();  // the old arrays go before the new ones are obtained
                 mine = std::make_unique<RecordWork>(pw.npw2);
             }
             RecordWork& work = *mine;
@@ -384,7 +441,7 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         summary.flush();
         progress.advance();
     };
-    simulate_cases(p, cases, plan, threads, progress, write_case);
+    simulate_cases(p, cases, plan, threads, recipes::memory_budget(cl), progress, write_case);
     progress.end();
     if (bad_line) std::rethrow_exception(bad_line);
 
