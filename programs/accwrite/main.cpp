@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
+#include "textio/finite.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/progress.hpp"
@@ -231,6 +233,8 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                 // written so far are complete and closed
                 const std::string fname = smc_file_name(stem, nfiles);
                 textio::refuse_input(fname, "SMC file", inputs);
+                textio::require_finite(fname, "simulation " + std::to_string(i + 1), "acceleration",
+                                       std::span<const float>(acc));
                 write_accelerogram(fname, acc.data(), npw2, p.tdsim_params.dt,
                                    p.lowcut_filter__params.fcut,
                                    accwrite_comments(run, nfiles, i + 1));

@@ -37,6 +37,7 @@
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
+#include "textio/finite.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/progress.hpp"
@@ -416,10 +417,6 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             }
         }
 
-        get_time(t_stop, 11);
-        write_stop_line(p, summary, t_stop);
-        write_elapsed_line(summary, t_start, t_stop);
-
         // psa in cm/s^2 and in g at a positive period; pga likewise at period 0; pgv in
         // cm/s in both columns at a negative period.
         float psa_cgs = 0.0f;
@@ -434,6 +431,16 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             psa_cgs = res.pgv;
             psa_g = res.pgv;
         }
+        const std::string where = "case " + std::to_string(indx) + " (damp, perosc, amag, r =" +
+                                  textio::free_format(c.damp, c.perosc, c.amag, c.r) + ")";
+        textio::require_finite(f_col, where, "psa(cgs)", psa_cgs);
+        textio::require_finite(f_col, where, "Arias(cgs)", res.arias);
+        textio::require_finite(f_summary, where, "kappa", kappa_f(p, p.magdist.amag));
+
+        get_time(t_stop, 11);
+        write_stop_line(p, summary, t_stop);
+        write_elapsed_line(summary, t_start, t_stop);
+
         textio::write(
             col, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3", indx,
             p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, res.arias);

@@ -6,6 +6,7 @@
 #include "acc_ts/acc_ts.hpp"
 #include "gm_td/gm_td.hpp"
 #include "recipes/memory_budget.hpp"
+#include "textio/finite.hpp"
 #include "textio/layout.hpp"
 #include "textio/progress.hpp"
 #include "textio/text.hpp"
@@ -113,6 +114,25 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
     progress.begin(p.tdsim_params.nsims, "records");
     simulate(p, st, acc_save.data(), vel_save.data(), dis_save.data(), {threads, &progress});
     progress.end();
+
+    // the means about to be written, and the saved series, are numbers (finite.hpp)
+    const std::string where = "r = " + textio::free_format(p.magdist.r).substr(1) +
+                              " km, amag = " + textio::free_format(p.magdist.amag).substr(1);
+    const std::string summary = textio::trimmed(st.f_summary);
+    for (const auto& [name, value] : {std::pair<const char*, float>{"pgd", pgd},
+                                      {"pgv", pgv},
+                                      {"pga", pga},
+                                      {"Arias intensity", arias}}) {
+        textio::require_finite(summary, where, name, value);
+    }
+    for (int32_t j = 0; j < st.nper && st.psv(); ++j) {
+        textio::require_finite(summary, where,
+                               "psv at " + textio::free_format(st.per[j]).substr(1) + " s", psv[j]);
+    }
+    if (save_answer == 'Y') {
+        textio::require_finite(textio::trimmed(f_ts), where, "acceleration",
+                               std::span<const float>(acc_save));
+    }
 
     if (save_answer == 'Y') {
         // Closed once written, so that a later pair may save under the same name.
