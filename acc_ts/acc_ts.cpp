@@ -13,6 +13,27 @@
 
 namespace korva {
 
+namespace {
+
+// The most samples a record may have, 2^29, and the same as a 32-bit real.
+constexpr int32_t kMaxRecordSamples = int32_t{1} << 29;
+constexpr float kMaxRecordSamplesReal = 536870912.0f;
+
+std::string real_text(float v) { return textio::free_format(v).substr(1); }
+
+// A count of samples, held as a real, truncated to an integer: refused (naming `quantity`
+// and `what` it counts) when it is negative, not a number or 2^29 or more, so that the
+// conversion never overflows.
+int32_t sample_count(float count, const std::string& quantity, const std::string& what) {
+    if (!(count >= 0.0f && count < kMaxRecordSamplesReal)) {
+        throw textio::Fatal(quantity + " = " + real_text(count) + " samples for " + what +
+                            " is outside 0 to 2^29, the samples a record may hold");
+    }
+    return static_cast<int32_t>(count);
+}
+
+}  // namespace
+
 void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, float& te) {
     set_pi(p);
     spect_scale(p);
@@ -37,15 +58,33 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     }
     const auto& w = p.wind_params;
 
-    // noise length in samples beyond the first
+    // noise length in samples beyond the first; every count is checked as a real before
+    // it becomes an integer, so that no length wraps around
     int32_t n_noise = 0;
     if (w.indxwind == 0) {
-        const auto nw = static_cast<int32_t>(durex / dt);
-        const auto ntaper = static_cast<int32_t>(w.taper * static_cast<float>(nw));
+        const auto nw = sample_count(durex / dt, "durex/dt", "the noise");
+        const float taper_samples = w.taper * static_cast<float>(nw);
+        if (!(std::fabs(taper_samples) < kMaxRecordSamplesReal)) {
+            throw textio::Fatal("taper = " + real_text(w.taper) + " lengthens the noise by " +
+                                real_text(taper_samples) +
+                                " samples, more than the 2^29 samples a "
+                                "record may hold");
+        }
+        const auto ntaper = static_cast<int32_t>(taper_samples);
         n_noise = nw + ntaper;
+        if (n_noise < 0) {
+            throw textio::Fatal("taper = " + real_text(w.taper) + " shortens the noise of " +
+                                std::to_string(nw) + " samples to " + std::to_string(n_noise) +
+                                ": no noise is left to simulate");
+        }
+        if (n_noise >= kMaxRecordSamples) {
+            throw textio::Fatal("the noise of " + std::to_string(n_noise) +
+                                " samples (durex/dt with the taper) exceeds the 2^29 samples a "
+                                "record may hold");
+        }
     } else {
         te = w.f_tb2te * durex;
-        n_noise = static_cast<int32_t>(w.f_te_xtnd * te / dt);
+        n_noise = sample_count(w.f_te_xtnd * te / dt, "f_te_xtnd*te/dt", "the noise");
     }
 
     // A causal low-cut filter of order norder delays the motion by about
@@ -56,8 +95,15 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     if (lc.fcut != 0.0f) t_low = 1.5f * static_cast<float>(lc.norder / 2) / lc.fcut;
     if (t_low > p.tdsim_params.tshift) p.tdsim_params.tshift = t_low;
 
-    nstart = static_cast<int32_t>(p.tdsim_params.tshift / dt + 1.0f);
-    nstop = nstart + n_noise;
+    // the noise starts at sample 1 or later: a negative lead would put it before the record
+    const float first = p.tdsim_params.tshift / dt + 1.0f;
+    if (!(first >= 1.0f)) {
+        throw textio::Fatal("tshift = " + real_text(p.tdsim_params.tshift) +
+                            " s does not start the noise at or after the first sample of the "
+                            "record");
+    }
+    nstart = sample_count(first, "tshift/dt + 1", "the start of the noise");
+    nstop = nstart + n_noise;  // below 2^30: both terms are below 2^29
 
     // Required duration; it counts t_low once more on top of the shift that covers it.
     const float t_req = t_low + static_cast<float>(nstart) * dt +
@@ -70,8 +116,8 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     // not a number) would overflow the sample count.
     constexpr float kMaxPow2 = 29.0f;
     if (!(log_n / log_2 < kMaxPow2)) {
-        throw textio::Fatal("a record of " + textio::free_format(t_req).substr(1) + " s at dt = " +
-                            textio::free_format(dt).substr(1) + " s needs more than 2^29 samples");
+        throw textio::Fatal("a record of " + real_text(t_req) + " s at dt = " + real_text(dt) +
+                            " s needs more than 2^29 samples");
     }
     const auto pow2 = static_cast<int32_t>(log_n / log_2);
     npw2 = int32_t{1} << pow2;
@@ -80,6 +126,15 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
     if (npw2 < 4) {
         throw textio::Fatal("a record of " + std::to_string(npw2) +
                             " samples is too short to be simulated (at least 4 are needed)");
+    }
+    // dur_fctr below 1 can make the record shorter than its noise: refused before any
+    // record is drawn, since the noise must lie within the record.
+    if (nstop > npw2) {
+        throw textio::Fatal(
+            "dur_fctr = " + real_text(p.tdsim_params.dur_fctr) +
+            " gives a record of npw2 = " + std::to_string(npw2) +
+            " samples, shorter than its noise, which ends at nstop = " + std::to_string(nstop) +
+            ": dur_fctr must leave room for the whole noise window");
     }
 }
 
@@ -91,6 +146,12 @@ RecordSynthesis::RecordSynthesis(ParameterSet& p, int32_t nstart, int32_t nstop,
       dt_(p.tdsim_params.dt),
       iran_type_(p.tdsim_params.iran_type),
       box_(p.wind_params.indxwind == 0) {
+    // The noise is drawn into positions nstart..nstop of a record of npw2 samples.
+    if (nstart < 1 || nstop < nstart - 1 || nstop > npw2 || npw2 < 4) {
+        throw textio::Fatal(
+            "the noise window " + std::to_string(nstart) + " .. " + std::to_string(nstop) +
+            " does not fit a record of npw2 = " + std::to_string(npw2) + " samples");
+    }
     set_pi(p);
     const float dt = dt_;
     const auto& w = p.wind_params;

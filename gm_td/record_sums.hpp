@@ -29,6 +29,7 @@
 
 #include "acc_ts/acc_ts.hpp"
 #include "korva/parameter_set.hpp"
+#include "recipes/memory_budget.hpp"
 #include "recipes/parallel_staged.hpp"
 #include "td_subs/acc2vd.hpp"
 #include "td_subs/mnmax.hpp"
@@ -101,6 +102,21 @@ struct RecordWork {
     std::vector<float> noise, acc, vel, dis, a_sq_int;
     std::vector<float> rd;  // oscillator peaks, one per period
 };
+
+// The arrays that simulating the records of one pair takes, in bytes: once for the pair,
+// the synthesis's tables (spectrum of npw2/2 reals, window of nstop-nstart+1); on each
+// thread its work arrays (RecordWork: five records of npw2 reals). The staged work keeps
+// the values of up to five records per thread waiting (one record's psv is nper reals).
+inline recipes::MemoryNeed record_memory(int32_t nstart, int32_t nstop, int32_t npw2,
+                                         int32_t nper) {
+    const auto n = static_cast<uint64_t>(npw2);
+    const auto noise = static_cast<uint64_t>(nstop >= nstart ? nstop - nstart + 1 : 0);
+    const auto periods = static_cast<uint64_t>(nper > 0 ? nper : 0);
+    recipes::MemoryNeed need;
+    need.shared = sizeof(float) * (n / 2 + noise);
+    need.per_thread = sizeof(float) * (5 * n + periods) + 5 * sizeof(float) * (periods + 4);
+    return need;
+}
 
 // What one record adds to the sums.
 struct RecordValues {

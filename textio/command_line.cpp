@@ -1,9 +1,12 @@
 #include "textio/command_line.hpp"
 
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 
 #include "textio/fatal.hpp"
+#include "textio/stop.hpp"
 
 #ifndef KORVA_VERSION
 #define KORVA_VERSION "unknown"
@@ -17,7 +20,8 @@ struct CommonOption {
     const char* name;
     const char* value_name;
 };
-constexpr CommonOption kCommon[] = {{"help", ""}, {"version", ""}, {"quiet", ""}, {"threads", "N"}};
+constexpr CommonOption kCommon[] = {{"help", ""},   {"version", ""},     {"quiet", ""},
+                                    {"threads", "N"}, {"memory-limit", "SIZE"}};
 
 const OptionSpec* find_own(const ProgramInfo& info, std::string_view name) {
     for (const OptionSpec& o : info.options)
@@ -34,7 +38,37 @@ int32_t parse_threads(const std::string& text) {
     return n;
 }
 
+uint64_t parse_memory_limit(const std::string& text, const std::string& where) {
+    const std::optional<uint64_t> bytes = parse_memory_size(text);
+    if (!bytes)
+        throw UsageError{where + " needs a size such as 512M, 4G or a number of bytes, not \"" +
+                         text + "\""};
+    return *bytes;
+}
+
 }  // namespace
+
+std::optional<uint64_t> parse_memory_size(std::string_view text) {
+    uint64_t n = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, n);
+    if (ec != std::errc() || ptr == begin || n == 0) return std::nullopt;
+    std::string_view unit(ptr, static_cast<std::size_t>(end - ptr));
+    int shift = 0;
+    if (!unit.empty()) {
+        const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(unit[0])));
+        const std::string_view units = "KMGT";
+        const std::size_t k = units.find(u);
+        if (k == std::string_view::npos) return std::nullopt;
+        shift = 10 * static_cast<int>(k + 1);
+        unit.remove_prefix(1);
+        if (unit == "B" || unit == "b" || unit == "iB" || unit == "ib") unit = {};
+        if (!unit.empty()) return std::nullopt;
+    }
+    if (n > (uint64_t{1} << (63 - shift))) return std::nullopt;
+    return n << shift;
+}
 
 std::string_view suite_version() { return KORVA_VERSION; }
 
@@ -130,6 +164,9 @@ CommandLine parse_command_line(const ProgramInfo& info, const std::vector<std::s
             cl.quiet = true;
         } else if (name == "threads") {
             cl.threads = parse_threads(value);
+        } else if (name == "memory-limit") {
+            cl.memory_limit = parse_memory_limit(value, "--memory-limit");
+            cl.memory_limit_source = "--memory-limit";
         } else {
             cl.values[name] = value;
         }
@@ -144,6 +181,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     CommandLine cl;
     try {
         cl = parse_command_line(info, args, action);
+        const char* env = std::getenv("KORVA_MEMORY_LIMIT");
+        if (cl.memory_limit == 0 && env != nullptr && *env != '\0') {
+            cl.memory_limit = parse_memory_limit(env, "KORVA_MEMORY_LIMIT");
+            cl.memory_limit_source = "KORVA_MEMORY_LIMIT";
+        }
     } catch (const UsageError& e) {
         std::cerr << info.name << ": " << escaped(e.reason) << '\n' << usage_line(info) << '\n';
         return 2;
@@ -159,7 +201,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
         std::cout.flush();
         return 0;
     }
-    return run_program([&] { body(cl); });
+    install_stop_handlers();
+    return run_program([&] { body(cl); }, info.name);
 }
 
 }  // namespace textio

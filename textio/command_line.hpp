@@ -1,4 +1,5 @@
-// The command line of every program: --help, --version, --quiet, --threads N, the
+// The command line of every program: --help, --version, --quiet, --threads N,
+// --memory-limit SIZE (recipes/memory_budget.hpp), the
 // program's own options and, for the programs that read a control file, the control
 // file's name as an optional first argument.
 //
@@ -44,6 +45,9 @@ struct CommandLine {
     std::optional<std::string> control_file;  // the first argument of a batch program
     bool quiet = false;                       // --quiet: no per-item progress lines
     int32_t threads = 0;                      // --threads N; 0 when not given
+    // --memory-limit SIZE, else KORVA_MEMORY_LIMIT, in bytes; 0 when neither is given
+    uint64_t memory_limit = 0;
+    std::string memory_limit_source;  // "--memory-limit" or "KORVA_MEMORY_LIMIT"
     std::map<std::string, std::string> values;  // the program's own options given
 
     bool has(const std::string& name) const { return values.count(name) != 0; }
@@ -55,6 +59,11 @@ struct CommandLine {
 struct UsageError {
     std::string reason;
 };
+
+// A memory size: a whole number of bytes, or followed by K, M, G or T (either case, an
+// optional "B" or "iB" after it) for 2^10, 2^20, 2^30 or 2^40 bytes: "512M", "4G",
+// "1073741824". Nothing (no value) for anything else, for 0 and for sizes beyond 2^63.
+std::optional<uint64_t> parse_memory_size(std::string_view text);
 
 // The usage line: "usage: NAME [--help] [--version] ... [CONTROL-FILE]".
 std::string usage_line(const ProgramInfo& info);

@@ -2,6 +2,9 @@
 #include "textio/fatal.hpp"
 
 #include <iostream>
+#include <new>
+
+#include "textio/stop.hpp"
 
 #include "textio/layout.hpp"
 
@@ -30,21 +33,36 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
-int run_program(const std::function<void()>& body) {
+int run_program(const std::function<void()>& body, std::string_view program) {
     name_output(std::cout, "standard output");
+    const std::string name(program);
+    const std::string colon = name.empty() ? "" : name + ": ";
     int status = 0;
+    bool stop_reported = false;
     try {
         body();
     } catch (const NormalEnd&) {
         status = 0;
+    } catch (const Stopped& s) {
+        std::cout.flush();
+        std::cerr << (name.empty() ? "" : name + " ") << s.what() << '\n';
+        status = s.status();
+        stop_reported = true;
     } catch (const UsageFailure& u) {
         std::cout.flush();
         std::cerr << escaped(u.diagnostic()) << '\n' << u.usage() << '\n';
         status = u.status();
     } catch (const Fatal& f) {
         std::cout.flush();
-        if (!f.diagnostic().empty()) std::cerr << escaped(f.diagnostic()) << '\n';
+        // after a signal, a failed read or write is the signal's doing: reported below
+        if (!f.diagnostic().empty() && stop_signal() == 0) std::cerr << escaped(f.diagnostic()) << '\n';
         status = f.status();
+    } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        std::cerr << colon
+                  << "out of memory: an array of the run could not be obtained (see "
+                     "--memory-limit)\n";
+        status = 1;
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << escaped(e.what()) << '\n';
@@ -53,6 +71,12 @@ int run_program(const std::function<void()>& body) {
         std::cout.flush();
         std::cerr << "unexpected error\n";
         status = 1;
+    }
+    if (const int signo = stop_signal(); signo != 0 && !stop_reported) {
+        std::cout.flush();
+        std::cerr << (name.empty() ? "" : name + " ") << "stopped by " << signal_name(signo)
+                  << '\n';
+        status = 128 + signo;
     }
     std::cout.flush();
     std::cerr.flush();

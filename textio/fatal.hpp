@@ -61,7 +61,9 @@ public:
 
 // Runs `body` and turns its outcome into an exit status: 0 on return or NormalEnd, the
 // Fatal's status (diagnostic on standard error, escaped) otherwise. Flushes standard
-// output.
-int run_program(const std::function<void()>& body);
+// output. An allocation that fails is one line, "PROGRAM: out of memory ...", status 1. A
+// run that a signal stopped (stop.hpp) ends with "PROGRAM stopped by SIGINT ..." and
+// 128 + the signal's number, however the body ended.
+int run_program(const std::function<void()>& body, std::string_view program = {});
 
 }  // namespace textio

@@ -724,6 +724,20 @@ void check_written(std::ostream& os) {
 }
 
 void write_values(std::ostream& os, std::string_view layout, std::span<const Value> values) {
+    // The last guard: a result that is not a number never reaches a file (finite.hpp).
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const Value& v = values[k];
+        const bool finite = std::holds_alternative<float>(v)    ? std::isfinite(std::get<float>(v))
+                            : std::holds_alternative<double>(v) ? std::isfinite(std::get<double>(v))
+                                                                : true;
+        if (!finite) {
+            const double x = std::holds_alternative<float>(v) ? std::get<float>(v)
+                                                              : std::get<double>(v);
+            throw Fatal("value " + std::to_string(k + 1) + " of the line in the layout \"" +
+                        std::string(layout) + "\" is " + free_format(x).substr(1) +
+                        ", not a finite number; the line is not written");
+        }
+    }
     std::string out;
     format_append(out, layout, values);
     os.write(out.data(), static_cast<std::streamsize>(out.size()));

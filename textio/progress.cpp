@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "textio/stop.hpp"
+
 namespace textio {
 
 namespace {
@@ -57,7 +59,10 @@ void Progress::begin(int64_t total, std::string_view unit) {
 void Progress::advance(int64_t n) {
     done_ += n;
     draw(done_ >= total_);
+    check_stop();
 }
+
+void Progress::check_stop() const { textio::check_stop(done_, total_, unit_); }
 
 void Progress::draw(bool force) {
     if (terminal_ == nullptr || total_ <= 0) return;

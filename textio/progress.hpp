@@ -40,7 +40,11 @@ public:
 
     // Starts (or restarts) a count of `total` items called `unit` ("cells", "records").
     void begin(int64_t total, std::string_view unit);
+    // Counts n more items done; then, when a signal has asked the run to stop, throws
+    // textio::Stopped saying how many of the items are done (stop.hpp).
     void advance(int64_t n = 1);
+    // The same check between two counts, from the thread that writes the output.
+    void check_stop() const;
     // Clears the terminal line.
     void end();
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "gm_td/record_sums.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/accwrite/smc_record.hpp"
+#include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "recipes/parallel_staged.hpp"
 #include "rvtdsubs/banner.hpp"
@@ -28,6 +30,7 @@
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
+#include "textio/finite.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/progress.hpp"
@@ -98,7 +101,7 @@ void read_magnitude_and_distance(textio::FreeReader& ctl, ParameterSet& p) {
 }
 
 void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
-    const int32_t threads = recipes::thread_count(cl.threads);
+    int32_t threads = recipes::thread_count(cl.threads);
     set_pi(p);
     banner(con.out());
     shard::Run shards("accwrite", cl);
@@ -181,6 +184,20 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     float te = 0.0f;  // set by the exponential window only
     get_npts(p, nstart, nstop, npw2, te);
     textio::write(summary, "A,1X,I6,1X,F8.2", " npw2, te = ", npw2, te);
+    summary.flush();  // the header and echo are kept whatever ends the run
+
+    // The synthesis's tables once; on each thread its noise and the saved records waiting
+    // to be written (up to five per thread), npw2 reals each.
+    {
+        recipes::MemoryNeed need = record_memory(nstart, nstop, npw2, 0);
+        need.per_thread = 6 * sizeof(float) * static_cast<uint64_t>(npw2);
+        threads = recipes::threads_within_budget(
+            recipes::memory_budget(cl), "accwrite",
+            "records of npw2 = " + std::to_string(npw2) + " samples (r = " +
+                textio::free_format(p.magdist.r).substr(1) +
+                " km, amag = " + textio::free_format(p.magdist.amag).substr(1) + ")",
+            need, threads);
+    }
 
     restart_random_stream(p);
     textio::write(con.out(), "A", "");
@@ -237,16 +254,21 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                               i + 1, " of ", nsims_total);
                 con.out().flush();
             }
-            progress.advance();
-            if (!saved(i + 1)) return;
-            ++nfiles;
-            if (acc.empty()) return;  // another shard's record
-            // a number that no longer fits the name stops the run here: the files
-            // written so far are complete and closed
-            const std::string fname = smc_file_name(stem, nfiles);
-            textio::refuse_input(fname, "SMC file", inputs);
-            write_accelerogram(shards.record_file(fname), acc.data(), npw2, p.tdsim_params.dt,
-                               p.lowcut_filter__params.fcut, accwrite_comments(run, nfiles, i + 1));
+            if (saved(i + 1)) {
+                ++nfiles;
+                if (!acc.empty()) {  // empty: another shard's record
+                    // a number that no longer fits the name stops the run here: the files
+                    // written so far are complete and closed
+                    const std::string fname = smc_file_name(stem, nfiles);
+                    textio::refuse_input(fname, "SMC file", inputs);
+                    textio::require_finite(fname, "simulation " + std::to_string(i + 1),
+                                           "acceleration", std::span<const float>(acc));
+                    write_accelerogram(shards.record_file(fname), acc.data(), npw2,
+                                       p.tdsim_params.dt, p.lowcut_filter__params.fcut,
+                                       accwrite_comments(run, nfiles, i + 1));
+                }
+            }
+            progress.advance();  // a stop asked for ends the run here, its file written
         });
     progress.end();
     if (shards.merging()) {

@@ -234,6 +234,7 @@ void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps,
     get_params(p, st.f_params, opt.tdflag);
     write_params(p, st.summary, opt.tdflag);
     steps.after_echo(p, st);
+    st.summary.flush();  // the header and echo are kept whatever ends the run
 
     const std::string summary_what = "summary file \"" + textio::trimmed(st.f_summary) + "\"";
     do {

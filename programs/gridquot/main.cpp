@@ -14,6 +14,7 @@
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
+#include "textio/finite.hpp"
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
@@ -169,27 +170,23 @@ void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
     for (const std::string& h : heading) textio::write(out, "A", h);
 
     const int32_t nmag = std::max(num_mag.count, 0);
-    int32_t zero_cells = 0;
     for (int32_t j = 0; j < num_dist.count; ++j) {
         const std::vector<float> a = read_row(num, nmag);
         const std::vector<float> b = read_row(den, den_mag.count);
         std::vector<float> ratio(static_cast<std::size_t>(nmag));
         for (int32_t i = 0; i < nmag; ++i) {
             const float x = a[i + 1], y = b[i + 1];
-            if (log_values) {
-                ratio[i] = std::pow(10.0f, x - y);
-            } else {
-                // a zero denominator gives the IEEE quotient: Inf, or NaN for 0/0
-                if (y == 0.0f) ++zero_cells;
-                ratio[i] = x / y;
-            }
+            ratio[i] = log_values ? std::pow(10.0f, x - y) : x / y;
+            // a zero denominator (or a difference of logarithms beyond the reals) gives no
+            // ratio: the table ends before the row that would hold it
+            textio::require_finite(n3,
+                                   "row " + std::to_string(j + 1) + ", magnitude " +
+                                       std::to_string(i + 1) + " of " + n1 + " over " + n2 +
+                                       " (cells" + textio::free_format(x, y) + ")",
+                                   "the ratio", ratio[i]);
         }
         textio::write(out, "T3,F4.2,T9,20(1X,F6.3)", a[0], ratio);
     }
-    if (zero_cells > 0)
-        std::cerr << "gridquot: " << n2 << " has " << zero_cells
-                  << " cell(s) equal to zero; their quotients in " << n3
-                  << " are written as Inf or NaN\n";
     out.close();
     if (!out) throw textio::Fatal(n3 + ": error while writing the output table");
 }

@@ -27,6 +27,7 @@
 #include "gm_td/record_sums.hpp"
 #include "gridsynt_help.hpp"
 #include "korva/parameter_set.hpp"
+#include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "recipes/parallel_staged.hpp"
 #include "rvtdsubs/banner.hpp"
@@ -38,6 +39,7 @@
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
+#include "textio/finite.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/progress.hpp"
@@ -161,9 +163,24 @@ struct CaseResult {
 // records of all pairs form one sequence of work: the pair's layout and spectrum, each
 // record's progress through the random stream in sequence; the records themselves and
 // their oscillators in parallel; the sums in record order.
+// The arrays of a pair's records on each thread and once, as simulate_cases holds them:
+// on each thread its work arrays and up to five staged pairs' tables (with one record per
+// pair, the records staged ahead may each be of another pair).
+recipes::MemoryNeed pair_memory(int32_t nstart, int32_t nstop, int32_t npw2, int32_t nosc) {
+    const recipes::MemoryNeed record = record_memory(nstart, nstop, npw2, nosc);
+    return {record.shared, record.per_thread + 5 * record.shared};
+}
+
+std::string pair_text(int32_t npw2, const PairPlan::Pair& pair) {
+    return "records of npw2 = " + std::to_string(npw2) + " samples (r = " +
+           textio::free_format(pair.r).substr(1) +
+           " km, amag = " + textio::free_format(pair.amag).substr(1) + ")";
+}
+
 template <class WriteCase>
 void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const PairPlan& plan,
-                    int32_t threads, WriteCase&& write_case) {
+                    int32_t threads, const recipes::MemoryBudget& budget,
+                    const textio::Progress& progress, WriteCase&& write_case) {
     if (cases.empty()) return;
     ParameterSet sim = p;  // the simulations' own parameter set
     const int32_t nsims = sim.tdsim_params.nsims;
@@ -185,6 +202,9 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
         get_npts(sim, pw.nstart, pw.nstop, pw.npw2, te);
         require_simulations(sim, "gm_td");
         const auto nosc = static_cast<int32_t>(pair.per.size());
+        // a pair that does not fit the budget on one thread is refused at its turn
+        recipes::threads_within_budget(budget, "gridsynt", pair_text(pw.npw2, pair),
+                                       pair_memory(pw.nstart, pw.nstop, pw.npw2, nosc), 1);
         pw.sums = std::make_unique<RecordSums>(sim, pair.per.data(), nosc, nosc > 0 ? 'y' : 'n',
                                                pw.npw2, pair.damp.data());
         restart_random_stream(sim);
@@ -203,6 +223,43 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
     const int32_t ntasks = npairs * nsims;
     threads = std::clamp(threads, int32_t{1}, std::max(ntasks, int32_t{1}));
 
+    // The threads are as many as the largest pair's arrays allow within the memory budget,
+    // from every pair's layout laid out ahead on a copy of the parameter set (a layout
+    // that fails, or a pair that fits on no thread, ends the run at its turn instead).
+    {
+        ParameterSet ahead = sim;
+        float te_ahead = 0.0f;
+        int32_t fewest = threads;
+        int32_t worst = -1;
+        int32_t worst_npw2 = 0;
+        recipes::MemoryNeed worst_need;
+        for (int32_t j = 0; j < npairs; ++j) {
+            const PairPlan::Pair& pair = plan.pairs[j];
+            ahead.magdist.amag = pair.amag;
+            ahead.magdist.r = pair.r;
+            ahead.misc.new_mr = 1;
+            int32_t nstart = 0, nstop = 0, npw2 = 0;
+            try {
+                get_npts(ahead, nstart, nstop, npw2, te_ahead);
+            } catch (const textio::Fatal&) {
+                continue;
+            }
+            const recipes::MemoryNeed need =
+                pair_memory(nstart, nstop, npw2, static_cast<int32_t>(pair.per.size()));
+            const int32_t fit = recipes::threads_that_fit(budget, need, threads);
+            if (fit > 0 && fit < fewest) {
+                fewest = fit;
+                worst = j;
+                worst_need = need;
+                worst_npw2 = npw2;
+            }
+        }
+        if (worst >= 0) {
+            threads = recipes::threads_within_budget(
+                budget, "gridsynt", pair_text(worst_npw2, plan.pairs[worst]), worst_need, threads);
+        }
+    }
+
     std::vector<char> pair_done(static_cast<std::size_t>(npairs), 0);
     std::vector<CaseResult> results(static_cast<std::size_t>(npairs));
     std::vector<std::vector<float>> psv(static_cast<std::size_t>(npairs));
@@ -219,6 +276,7 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
             const PairWork& pw = pair_work[static_cast<std::size_t>(t / nsims)];
             auto& mine = workers[static_cast<std::size_t>(w)];
             if (!mine || static_cast<int32_t>(mine->acc.size()) != pw.npw2) {
+                mine.reset();  // the old arrays go before the new ones are obtained
                 mine = std::make_unique<RecordWork>(pw.npw2);
             }
             RecordWork& work = *mine;
@@ -227,6 +285,7 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
             return pw.sums->measure(work, t % nsims + 1, 0, nullptr, nullptr, nullptr);
         },
         [&](int32_t t, RecordValues& v) {
+            progress.check_stop();  // between records, counting the cases written
             const int32_t j = t / nsims;
             PairWork& pw = pair_work[static_cast<std::size_t>(j)];
             pw.sums->add(v);
@@ -309,6 +368,7 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     std::ofstream col = run.output(f_col, "column file", inputs);
     write_column_heading(col, label);
+    col.flush();
 
     std::string date(10, ' ');
     std::string time(11, ' ');
@@ -326,6 +386,7 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     get_time(t_start, 11);
     run.run_start_time(t_start);
     textio::write(summary, "2A", " Time Start: ", t_start);
+    summary.flush();  // the header and echo are kept whatever ends the run
 
     // A control file that ends with the heading of the cases, or before it, has no cases.
     // The cases are read before any is computed; a line that is no case ends the list, and
@@ -364,10 +425,6 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             }
         }
 
-        get_time(t_stop, 11);
-        write_stop_line(p, summary, t_stop);
-        write_elapsed_line(summary, t_start, t_stop);
-
         // psa in cm/s^2 and in g at a positive period; pga likewise at period 0; pgv in
         // cm/s in both columns at a negative period.
         float psa_cgs = 0.0f;
@@ -382,10 +439,21 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             psa_cgs = res.pgv;
             psa_g = res.pgv;
         }
+        const std::string where = "case " + std::to_string(indx) + " (damp, perosc, amag, r =" +
+                                  textio::free_format(c.damp, c.perosc, c.amag, c.r) + ")";
+        textio::require_finite(f_col, where, "psa(cgs)", psa_cgs);
+        textio::require_finite(f_col, where, "Arias(cgs)", res.arias);
+        textio::require_finite(f_summary, where, "kappa", kappa_f(p, p.magdist.amag));
+
+        get_time(t_stop, 11);
+        write_stop_line(p, summary, t_stop);
+        write_elapsed_line(summary, t_start, t_stop);
+
         textio::write(
             col, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3", indx,
             p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, res.arias);
         col.flush();
+        summary.flush();
         progress.advance();
     };
     // The cases are the items of a shard, every case of a pair in the pair's shard; a
@@ -406,7 +474,7 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         }
         const PairPlan own_plan = own.size() == cases.size() ? plan : plan_pairs(own);
         std::size_t written = 0;
-        simulate_cases(p, own, own_plan, threads, [&](const Case& c, const CaseResult& res) {
+        simulate_cases(p, own, own_plan, threads, recipes::memory_budget(cl), progress, [&](const Case& c, const CaseResult& res) {
             run.record(f_col, own_item[written++], {res.psv, res.pga, res.pgv, res.arias});
             write_case(c, res);
         });

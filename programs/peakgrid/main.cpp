@@ -19,6 +19,7 @@
 #include "korva/parameter_set.hpp"
 #include "peakgrid_help.hpp"
 #include "programs/peakgrid/construct_fname.hpp"
+#include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
@@ -393,6 +394,7 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
     time_diff(t_start, t_stop, elapsed);
     textio::write(summary, "2A", " Time Stop: ", t_stop);
     textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
+    summary.flush();
 }
 
 void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
@@ -439,6 +441,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
+    summary.flush();  // the header and echo are kept whatever ends the run
 
     read_table_list(ctl, summary, p, g, inputs);
 
@@ -449,7 +452,25 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const bool legal_type = g.i_type_rs >= 0 && g.i_type_rs <= 2;
     while (ntables < g.nper && (legal_type || !(g.periods[static_cast<std::size_t>(ntables)] > 0.0f)))
         ++ntables;
-    const int32_t ncells = g.nmag * g.ndist;
+    // The grid's cells hold every table's value and console line until the tables are
+    // written: their count and size are held against the memory budget before any is
+    // obtained, as is each thread's parameter set.
+    const int64_t cells_wanted = int64_t{g.nmag} * int64_t{g.ndist};
+    if (cells_wanted > INT32_MAX)
+        refuse(ctl, "nmag = " + std::to_string(g.nmag) + " by ndist = " + std::to_string(g.ndist) +
+                        " cells are more than a run can count");
+    constexpr uint64_t kConsoleLineBytes = 64;  // one progress line of a cell, with its buffer
+    const recipes::MemoryNeed need{
+        static_cast<uint64_t>(cells_wanted) *
+            (sizeof(Cell) + static_cast<uint64_t>(ntables) * (sizeof(Ordinate) + kConsoleLineBytes)),
+        sizeof(ParameterSet)};
+    const recipes::MemoryBudget budget = recipes::memory_budget(cl);
+    const int32_t threads = recipes::threads_within_budget(
+        budget, "peakgrid",
+        "a grid of " + std::to_string(cells_wanted) + " cells by " + std::to_string(ntables) +
+            " tables",
+        need, recipes::thread_count(cl.threads));
+    const auto ncells = static_cast<int32_t>(cells_wanted);
     std::vector<Cell> cells(static_cast<std::size_t>(ncells));
     textio::Progress progress(cl, "peakgrid");
     // The cells are the items of a shard, each with all its tables; a merge takes them
@@ -465,7 +486,6 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                     run.values(static_cast<int64_t>(t) * ncells + c).at(0);
         }
     } else if (ntables > 0 && own.end > own.begin) {
-        const int32_t threads = recipes::thread_count(cl.threads);
         std::vector<std::unique_ptr<ParameterSet>> workers;
         const auto first = static_cast<int32_t>(own.begin);
         const auto nown = static_cast<int32_t>(own.end - own.begin);

@@ -37,6 +37,7 @@
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/progress.hpp"
+#include "textio/stop.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -253,6 +254,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
+    summary.flush();  // the header and echo are kept whatever ends the run
+    column.flush();
 
     text_line();
     std::vector<Case> pairs;
@@ -344,7 +347,9 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             textio::write(
                 column, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3",
                 k + 1, c.damp, c.perosc, c.amag, c.r, value, value_g, arias);
-            progress.advance();
+            column.flush();
+            summary.flush();
+            progress.advance();  // a stop asked for ends the run here, the case written
         },
         ncases);  // a case's result is a few lines: no window to hold a worker back
     progress.end();

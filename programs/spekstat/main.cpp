@@ -26,6 +26,16 @@ struct SpekstatSteps : TimeDomainSteps {
               dis_save, nstart, nstop, npw2, te, run);
     }
 
+    // gm_td's arrays and the Fourier sums: on each thread a complex transform of npw2
+    // values and the amplitudes of up to five records waiting, once the sums' arrays.
+    recipes::MemoryNeed engine_memory(int32_t nper) const override {
+        recipes::MemoryNeed need = TimeDomainSteps::engine_memory(nper);
+        const auto n = static_cast<uint64_t>(npw2);
+        need.per_thread += 2 * sizeof(float) * n + 5 * sizeof(float) * (n / 2 + 1);
+        need.shared += 2 * sizeof(float) * n + 4 * sizeof(float) * (n / 2 + 1);
+        return need;
+    }
+
     // Without te, unlike wavesynt's line.
     void write_record_layout(ParameterSet& p, FrameState& st) override {
         const float dt = p.tdsim_params.dt;

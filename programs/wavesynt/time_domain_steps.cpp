@@ -5,6 +5,8 @@
 
 #include "acc_ts/acc_ts.hpp"
 #include "gm_td/gm_td.hpp"
+#include "recipes/memory_budget.hpp"
+#include "textio/finite.hpp"
 #include "textio/layout.hpp"
 #include "textio/progress.hpp"
 #include "textio/text.hpp"
@@ -95,13 +97,42 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
     te = 0.0f;
     get_npts(p, nstart, nstop, npw2, te);
 
+    // the three save arrays, and the engine's arrays, held against the memory budget
+    recipes::MemoryNeed need = engine_memory(st.nper);
+    need.shared += 3 * sizeof(float) * static_cast<uint64_t>(npw2);
+    const int32_t threads = recipes::threads_within_budget(
+        recipes::memory_budget(st.cl), program_,
+        "records of npw2 = " + std::to_string(npw2) + " samples (r = " +
+            textio::free_format(p.magdist.r).substr(1) +
+            " km, amag = " + textio::free_format(p.magdist.amag).substr(1) + ")",
+        need, threads_);
+
     std::vector<float> acc_save(static_cast<std::size_t>(npw2), 0.0f);
     std::vector<float> vel_save(static_cast<std::size_t>(npw2), 0.0f);
     std::vector<float> dis_save(static_cast<std::size_t>(npw2), 0.0f);
     textio::Progress progress(st.cl, program_);
     progress.begin(p.tdsim_params.nsims, "records");
-    simulate(p, st, acc_save.data(), vel_save.data(), dis_save.data(), {threads_, &progress});
+    simulate(p, st, acc_save.data(), vel_save.data(), dis_save.data(), {threads, &progress});
     progress.end();
+
+    // the means about to be written, and the saved series, are numbers (finite.hpp)
+    const std::string where = "r = " + textio::free_format(p.magdist.r).substr(1) +
+                              " km, amag = " + textio::free_format(p.magdist.amag).substr(1);
+    const std::string summary = textio::trimmed(st.f_summary);
+    for (const auto& [name, value] : {std::pair<const char*, float>{"pgd", pgd},
+                                      {"pgv", pgv},
+                                      {"pga", pga},
+                                      {"Arias intensity", arias}}) {
+        textio::require_finite(summary, where, name, value);
+    }
+    for (int32_t j = 0; j < st.nper && st.psv(); ++j) {
+        textio::require_finite(summary, where,
+                               "psv at " + textio::free_format(st.per[j]).substr(1) + " s", psv[j]);
+    }
+    if (save_answer == 'Y') {
+        textio::require_finite(textio::trimmed(f_ts), where, "acceleration",
+                               std::span<const float>(acc_save));
+    }
 
     if (save_answer == 'Y') {
         // Closed once written, so that a later pair may save under the same name.
@@ -110,6 +141,10 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
                           dis_save.data());
         close_output_file(ts, "time-series file");
     }
+}
+
+recipes::MemoryNeed TimeDomainSteps::engine_memory(int32_t nper) const {
+    return record_memory(nstart, nstop, npw2, nper);
 }
 
 void TimeDomainSteps::write_record_layout(ParameterSet& p, FrameState& st) {

@@ -50,6 +50,8 @@ protected:
     // handing back simulation isim_save in the three save arrays.
     virtual void simulate(ParameterSet& p, FrameState& st, float* acc_save, float* vel_save,
                           float* dis_save, const RecordRun& run) = 0;
+    // The arrays the engine takes for the pair's layout (nstart, nstop, npw2 below).
+    virtual recipes::MemoryNeed engine_memory(int32_t nper) const;
     // The first result line of a pair: npw2, dt, te and the total duration.
     virtual void write_record_layout(ParameterSet& p, FrameState& st);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,51 +161,56 @@ TEST(GetNpts, LayoutsOfNoRecordAreRefused) {
     }
 }
 
-// A duration factor below 1 asks for fewer samples than the noise holds. Worked by hand
-// from the layouts above with dur_fctr = 0.5:
-//   box: nstop = 1051, T = 0.01 + 0.5*1050*0.01 = 5.26 s: 1024 by the duration, doubled to
-//        2048 so that the noise fits;
-//   exponential: nstop = 2001, T = 0.01 + 0.5*20 = 10.01 s: 1024, doubled to 2048.
-// Counts beyond 2^29 samples are refused before any conversion to an integer.
-// A duration factor below 1 would give a record shorter than its noise window: the case
-// is refused before any record is drawn, naming dur_fctr, nstop and npw2. Layouts that
-// would overflow the sample count are refused too.
-TEST(GetNpts, NoiseWindowOutsideItsRecordAndHugeLayoutsAreRefused) {
-    for (int32_t indxwind : {0, 1}) {
-        ParameterSet p = model();
-        p.wind_params.indxwind = indxwind;
-        p.tdsim_params.dur_fctr = 0.5f;
-        int32_t nstart = 0, nstop = 0, npw2 = 0;
-        float te = 0.0f;
-        try {
-            get_npts(p, nstart, nstop, npw2, te);
-            ADD_FAILURE() << "no refusal, indxwind " << indxwind;
-        } catch (const textio::Fatal& f) {
-            const std::string m = f.what();
-            EXPECT_NE(m.find("dur_fctr"), std::string::npos) << m;
-            EXPECT_NE(m.find("nstop"), std::string::npos) << m;
-            EXPECT_NE(m.find("npw2"), std::string::npos) << m;
-        }
-    }
-    const struct {
+// Layouts whose noise would not lie within its record, or whose sample counts would not
+// fit a 32-bit count, are refused by get_npts with a message that names the cause and
+// never a wrapped (negative) length. The model's record: durex = 10 s, dt = 0.01 s, box
+// window, so nstart = 1, nstop = 1051, and at dur_fctr = 0.5 T = 0.01 + 5.25 s, npw2 = 1024.
+TEST(GetNpts, NoiseThatDoesNotFitItsRecordIsRefused) {
+    struct Case {
         const char* name;
         void (*change)(ParameterSet&);
-    } huge[] = {
-        {"f_te_xtnd 1e9",
+        std::vector<std::string> named;  // texts the message must hold
+    };
+    const Case cases[] = {
+        {"dur_fctr 0.5: nstop 1051 beyond npw2 1024",
+         [](ParameterSet& p) { p.tdsim_params.dur_fctr = 0.5f; },
+         {"dur_fctr = 0.5", "nstop = 1051", "npw2 = 1024"}},
+        {"huge f_te_xtnd",
          [](ParameterSet& p) {
              p.wind_params.indxwind = 1;
-             p.wind_params.f_te_xtnd = 1e9f;
-         }},
-        {"dt 1e-38", [](ParameterSet& p) { p.tdsim_params.dt = 1e-38f; }},
-        {"tshift 1e38", [](ParameterSet& p) { p.tdsim_params.tshift = 1e38f; }},
-        {"taper 1e9", [](ParameterSet& p) { p.wind_params.taper = 1e9f; }},
+             p.wind_params.f_te_xtnd = 1.0e30f;
+         },
+         {"f_te_xtnd*te/dt", "2^29"}},
+        {"tiny dt", [](ParameterSet& p) { p.tdsim_params.dt = 1.0e-9f; }, {"durex/dt", "2^29"}},
+        {"tshift not a number",
+         [](ParameterSet& p) { p.tdsim_params.tshift = std::numeric_limits<float>::quiet_NaN(); },
+         {"tshift = nan"}},
+        {"taper -2", [](ParameterSet& p) { p.wind_params.taper = -2.0f; }, {"taper = -2"}},
     };
-    for (const auto& c : huge) {
+    for (const Case& c : cases) {
         ParameterSet p = model();
         c.change(p);
         int32_t nstart = 0, nstop = 0, npw2 = 0;
         float te = 0.0f;
-        EXPECT_THROW(get_npts(p, nstart, nstop, npw2, te), textio::Fatal) << c.name;
+        try {
+            get_npts(p, nstart, nstop, npw2, te);
+            ADD_FAILURE() << c.name << ": not refused";
+        } catch (const textio::Fatal& e) {
+            const std::string m = e.what();
+            for (const std::string& t : c.named) EXPECT_NE(m.find(t), std::string::npos) << m;
+            EXPECT_EQ(m.find("of -"), std::string::npos) << m;  // no wrapped count
+        }
+    }
+}
+
+// The synthesis itself refuses a layout whose noise lies outside its record, so that no
+// record is ever drawn past the end of its array.
+TEST(RecordSynthesis, LayoutOutsideTheRecordIsRefused) {
+    const int32_t layouts[][3] = {{1, 1051, 1024}, {0, 100, 1024}, {1, 100, 2}};
+    for (const auto& l : layouts) {
+        ParameterSet p = model();
+        EXPECT_THROW(RecordSynthesis(p, l[0], l[1], l[2], 0.0f), textio::Fatal)
+            << l[0] << " .. " << l[1] << " in " << l[2];
     }
 }
 

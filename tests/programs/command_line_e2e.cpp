@@ -139,6 +139,7 @@ TEST(CommandLine, ControlFileArgumentWritesWhatTheDialogueWrites) {
         std::string params_as;  // the bundled model copied under this name ("" = none)
         std::string dialogue;   // the answers of the dialogue run
         std::vector<std::string> args;  // beside the control file
+        int status = 0;
     };
     const std::vector<Case> cases = {
         {"peakgrid", {"peakgrid_gr.ctl"}, "peakgrid_gr.ctl", "wna-generic-rock.params",
@@ -152,8 +153,9 @@ TEST(CommandLine, ControlFileArgumentWritesWhatTheDialogueWrites) {
         // gridquot's two further answers: the summary name and "log values?" (empty: yes).
         {"gridquot", {"gridquot_num.tbl", "gridquot_den.tbl"}, "gridquot.ctl", "",
          "gridquot.ctl\n\n\n", {}},
+        // plain values: the zero denominator cell ends both runs alike, with status 1
         {"gridquot", {"gridquot_num.tbl", "gridquot_den.tbl"}, "gridquot.ctl", "",
-         "gridquot.ctl\nratios.sum\nn\n", {"--summary", "ratios.sum", "--plain"}},
+         "gridquot.ctl\nratios.sum\nn\n", {"--summary", "ratios.sum", "--plain"}, 1},
     };
     for (const Case& c : cases) {
         std::vector<std::vector<fs::path>> listing;
@@ -173,7 +175,7 @@ TEST(CommandLine, ControlFileArgumentWritesWhatTheDialogueWrites) {
             args.push_back(c.control);
             const auto r = run == 0 ? e2e::run_program(c.program, dir, c.dialogue, 60)
                                     : e2e::run_program(c.program, dir, "", 60, args);
-            ASSERT_EQ(r.status, 0) << c.program << " run " << run << "\n" << r.out_text;
+            ASSERT_EQ(r.status, c.status) << c.program << " run " << run << "\n" << r.out_text;
             errs.push_back(r.err);
             listing.push_back(files_in(dir));
             std::map<fs::path, std::vector<std::string>> m;

@@ -82,11 +82,12 @@ void expect_head(const std::vector<std::string>& t, const std::string& line2_nam
 // Cells of num.tbl and den.tbl: (2.0, 1.5, 3.0 / 0.5, -1.0, 2.5) over
 // (1.7, 1.5, 1.5 / 0.25, -0.5, 0.0). Log values: 10**0.3 = 1.995, 10**1.5 = 31.623,
 // 10**0.25 = 1.778, 10**-0.5 = 0.316, and 10**2.5 = 316.2 is too wide for F6.3. Plain
-// values: 2/1.7 = 1.176, 3/1.5 = 2, and 2.5/0 is +Inf (F6.3 writes "   Inf").
+// values: 2/1.7 = 1.176, 3/1.5 = 2, and 2.5/0 is no ratio: the run ends with status 1 and
+// one line naming the output table, the row and the cell, and the table ends before that
+// row (no " Processed: " line for it).
 const std::vector<std::string> kLogRows = {"  1.00    1.995  1.000 31.623",
                                            "  2.00    1.778  0.316 ******"};
-const std::vector<std::string> kPlainRows = {"  1.00    1.176  1.000  2.000",
-                                             "  2.00    2.000  2.000    Inf"};
+const std::vector<std::string> kPlainRows = {"  1.00    1.176  1.000  2.000"};
 
 TEST(Gridquot, LogAndPlainQuotients) {
     struct Case {
@@ -105,7 +106,8 @@ TEST(Gridquot, LogAndPlainQuotients) {
         write_file(dir / "gridquot.ctl", "num.tbl den.tbl q.tbl\n");
         // empty answer to the first prompt: the default control file gridquot.ctl
         const auto r = run_program("gridquot", dir, "\nq.sum\n" + c.answer + "\n");
-        EXPECT_EQ(r.status, 0) << c.what;
+        const bool plain = c.rows == &kPlainRows;
+        EXPECT_EQ(r.status, plain ? 1 : 0) << c.what;
         EXPECT_EQ(r.out, (std::vector<std::string>{kPrompt1, kPrompts23 + "  Table1 = num.tbl     ",
                                                    "  Table2 = den.tbl     ", "  Table3 = q.tbl       "}))
             << c.what;
@@ -113,10 +115,18 @@ TEST(Gridquot, LogAndPlainQuotients) {
         expect_head(t, "num.tbl divided by den.tbl = q.tbl");
         EXPECT_EQ(std::vector<std::string>(t.begin() + 9, t.end()), *c.rows) << c.what;
         EXPECT_EQ(read_lines(dir / "q.sum"),
-                  std::vector<std::string>{"  Processed:  num.tbl      den.tbl      q.tbl       "})
+                  plain ? std::vector<std::string>{}
+                        : std::vector<std::string>{"  Processed:  num.tbl      den.tbl      q.tbl       "})
             << c.what;
-        // a zero denominator cell is reported on standard error in plain mode
-        EXPECT_EQ(r.err.size(), c.rows == &kPlainRows ? 1u : 0u) << c.what;
+        // the zero denominator cell of plain mode: one line naming file, row and cell
+        if (plain) {
+            ASSERT_EQ(r.err.size(), 1u) << c.what;
+            EXPECT_EQ(r.err[0].rfind("q.tbl: row 2, magnitude 3 of num.tbl over den.tbl (cells 2.5 0)", 0),
+                      0u)
+                << r.err[0];
+        } else {
+            EXPECT_TRUE(r.err.empty()) << c.what;
+        }
     }
 }
 

@@ -1,10 +1,15 @@
 #include "support/run_program.hpp"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 
@@ -80,6 +85,63 @@ RunResult run_program(const std::string& program, const fs::path& dir,
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const fs::path& dir, const std::string& input, int timeout_seconds) {
     return run_program(program, dir, input, timeout_seconds, args);
+}
+
+RunResult run_and_signal(const std::string& program, const fs::path& dir, const std::string& input,
+                         const std::vector<std::string>& args, const std::string& trigger,
+                         int signo, int timeout_seconds) {
+    const fs::path in_file = dir / ".stdin";
+    const fs::path out_file = dir / ".stdout";
+    const fs::path err_file = dir / ".stderr";
+    {
+        std::ofstream in(in_file, std::ios::binary);
+        in << input;
+    }
+    const std::string exe = std::string(KORVA_BIN_DIR) + "/" + program;
+    std::vector<std::string> argv_text{exe};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        const int in = ::open(".stdin", O_RDONLY);
+        const int out = ::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    RunResult r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    bool signalled = false;
+    int rc = 0;
+    for (;;) {
+        if (::waitpid(pid, &rc, WNOHANG) == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &rc, 0);
+            rc = -1;
+            break;
+        }
+        if (!signalled && slurp(out_file).find(trigger) != std::string::npos) {
+            ::kill(pid, signo);
+            signalled = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.status = rc != -1 && WIFEXITED(rc) && signalled ? WEXITSTATUS(rc) : -1;
+    r.out_text = slurp(out_file);
+    r.out = split_lines(r.out_text);
+    r.err = split_lines(slurp(err_file));
+    fs::remove(in_file);
+    fs::remove(out_file);
+    fs::remove(err_file);
+    return r;
 }
 
 std::vector<std::string> read_lines(const fs::path& file) {

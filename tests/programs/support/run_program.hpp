@@ -37,6 +37,14 @@ inline RunResult run_program(const std::string& program, const std::filesystem::
                        env.empty() ? std::vector<std::string>{} : std::vector<std::string>{env});
 }
 
+// Starts KORVA_BIN_DIR/<program> in `dir` as run_program does, waits until its standard
+// output holds `trigger`, sends it `signo` and waits for its end. The status is the exit
+// status (-1 when the signal killed it, or when the trigger never came within the
+// timeout; the program is then killed).
+RunResult run_and_signal(const std::string& program, const std::filesystem::path& dir,
+                         const std::string& input, const std::vector<std::string>& args,
+                         const std::string& trigger, int signo, int timeout_seconds = 60);
+
 // The lines of a text file (without their newline characters); an empty list when the
 // file does not exist.
 std::vector<std::string> read_lines(const std::filesystem::path& file);
