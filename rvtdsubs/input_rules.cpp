@@ -87,6 +87,8 @@ void check_source_scaling(const textio::FreeReader& in, const ParameterSet& p) {
     // Only the single-corner and Joyner models scale their corners with the stress.
     if (shape.numsource == 1 || shape.numsource == 2)
         positive(in, "stressc", scale.stressc, "the stress (bars) of source models 1 and 2");
+    // model 2's second corner is fb = fbdfa * fa
+    if (shape.numsource == 2) positive(in, "fbdfa", scale.fbdfa, "the ratio fb/fa of source model 2");
 }
 
 void check_reference_distance(const textio::FreeReader& in, const ParameterSet& p) {

@@ -149,10 +149,13 @@ void choose_periods(ParameterSet& p, FrameState& st) {
     if (st.individual_answer == 'Y') {
         con.prompt_line(" Enter fractional damping, nperiods: ");
         con.read(p.rs.damp, st.nper);
+        require_damping(con.answers(), "damp", p.rs.damp);
         check_period_count(st.nper);
         for (int32_t i = 0; i < st.nper; ++i) {
             con.prompt_line("    Enter oscillator period: ");
             con.read(st.per[i]);
+            require(st.per[i] > 0.0f, con.answers(), "period", st.per[i],
+                    "an oscillator period (s) must be positive");
         }
         return;
     }
@@ -162,10 +165,16 @@ void choose_periods(ParameterSet& p, FrameState& st) {
     if (st.standard_answer == 'Y') {
         con.prompt_line(" Enter fractional damping: ");
         con.read(p.rs.damp);
+        require_damping(con.answers(), "damp", p.rs.damp);
         return;
     }
     con.prompt_line(" Enter fractional damping, perlow, perhigh, nper: ");
     con.read(p.rs.damp, st.perlow, st.perhigh, st.nper);
+    require_damping(con.answers(), "damp", p.rs.damp);
+    require(st.perlow > 0.0f, con.answers(), "perlow", st.perlow,
+            "the periods (s) are log-spaced: perlow must be positive");
+    require(st.perhigh > 0.0f, con.answers(), "perhigh", st.perhigh,
+            "the periods (s) are log-spaced: perhigh must be positive");
     check_period_count(st.nper);
     log_spaced_periods(st.perlow, st.perhigh, st.nper, st.per.data());
 }

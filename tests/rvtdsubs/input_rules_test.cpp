@@ -108,6 +108,32 @@ TEST(InputRules, ValuesWithoutAMeaningAreRefusedOnTheirLine) {
 }
 
 // Every number of every value line, set to NaN or to infinity, is refused on its line.
+// Source model 2 forms its second corner as fb = fbdfa * fa: a ratio of 0 gives a corner at
+// 0 Hz and a spectrum the moment integrals cannot take. Other models do not read fbdfa.
+TEST(InputRules, JoynerModelNeedsAPositiveCornerRatio) {
+    for (const char* model : {"2", "1"}) {
+        std::vector<std::string> lines = example_lines();
+        std::istringstream line8(lines[7]);
+        std::string first, rest;
+        line8 >> first;
+        std::getline(line8, rest);
+        lines[7] = std::string(" ") + model + rest;
+        lines[12] = " 70.0 0.0 0.0 7.0";
+        const std::string path = (scratch() / (std::string("model") + model + ".params")).string();
+        std::ofstream(path) << [&] {
+            std::string text;
+            for (const auto& l : lines) text += l + "\n";
+            return text;
+        }();
+        const std::string message = read_message(path, 0);
+        if (std::string(model) == "2") {
+            EXPECT_EQ(message.rfind(path + ": line 13: fbdfa = 0 refused: ", 0), 0u) << message;
+        } else {
+            EXPECT_EQ(message, "") << "model 1 reads no fbdfa";
+        }
+    }
+}
+
 TEST(InputRules, NonFiniteValuesAreRefusedEverywhere) {
     const int value_lines[] = {3, 8, 13, 15, 16, 17, 18, 20, 22, 24, 25, 26, 28, 29, 39, 41, 43};
     const std::vector<std::string> lines = example_lines();
