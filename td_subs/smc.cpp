@@ -245,8 +245,10 @@ void smcread(const std::string& fname, float tskip, float tlength, std::vector<f
     const float sps = rheader[1];
     const int32_t ncomments = std::max(iheader[15], 0);
     in.expecting("comment");
-    comments.assign(ncomments, std::string());
-    for (auto& line : comments) line = in.next(kSmcLineLength);
+    // one line at a time: a count the file does not hold ends in the diagnostic of a short
+    // file, not in one huge allocation
+    comments.clear();
+    for (int32_t k = 0; k < ncomments; ++k) comments.push_back(in.next(kSmcLineLength));
 
     if (sps == rheader[0]) {
         // undefined sampling rate: no samples are read

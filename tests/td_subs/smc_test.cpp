@@ -372,6 +372,13 @@ TEST(Smc, RefusesWhatCannotBeWrittenOrRead) {
                  textio::Fatal);
     EXPECT_THROW(read(variant("bad_sample.smc", kGoldenFile.size(), 31, " 0.0000E+0**********"), 0.0f),
                  textio::Fatal);
+    // a header that claims 2,000,000,000 comment lines (found by fuzzing): refused as a
+    // short file when the lines run out, never one allocation of the whole count
+    EXPECT_THROW(read(variant("many_comments.smc", kGoldenFile.size(), 12,
+                              "    -32768    -32768    -32768    -32768    -32768    -32768    -32768"
+                              "2000000000"),
+                      0.0f),
+                 textio::Fatal);
 
     std::vector<float> y = {1.0f, 2.0f};
     Record r = make_record(2, 10.0f);
