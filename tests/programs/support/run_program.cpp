@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/files.hpp"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -42,12 +44,7 @@ std::string shell_quoted(const std::string& text) {
 
 }  // namespace
 
-fs::path scratch_dir(const std::string& name) {
-    fs::path dir = fs::current_path() / "scratch" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path scratch_dir(const std::string& name) { return test_support::scratch_dir(name); }
 
 RunResult run_program(const std::string& program, const fs::path& dir,
                       const std::string& input, int timeout_seconds,
