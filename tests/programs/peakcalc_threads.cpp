@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,11 +68,9 @@ TEST(PeakcalcThreads, GridMomentsAgreeWithTheAdaptiveMomentsOnEveryPrintedPsa) {
 TEST(PeakcalcThreads, QuietDropsOnlyThePatienceLines) {
     const std::string loud = run_outputs("pc_loud", {}, "KORVA_THREADS=3");
     const std::string quiet = run_outputs("pc_quiet", {"--quiet"}, "KORVA_THREADS=3");
-    std::string expected;
-    std::istringstream in(loud);
-    for (std::string line; std::getline(in, line);)
-        if (line.find("Patience!") == std::string::npos) expected += line + "\n";
-    EXPECT_EQ(quiet, expected);
+    EXPECT_EQ(quiet, e2e::lines_except(loud, [](const std::string& line) {
+                  return line.find("Patience!") != std::string::npos;
+              }));
 }
 
 // The second of four periods typed one by one (1e-30 s) has no peak factor (its integral

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,11 +37,9 @@ TEST(PeakgridThreads, TablesSummaryAndConsoleAreTheSameForOneTwoAndSevenThreads)
 TEST(PeakgridThreads, QuietDropsOnlyThePerCellLines) {
     const std::string loud = run_outputs("pg_loud", {}, "KORVA_THREADS=3");
     const std::string quiet = run_outputs("pg_quiet", {"--quiet"}, "KORVA_THREADS=3");
-    std::string expected;
-    std::istringstream in(loud);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("+ Patience!", 0) != 0) expected += line + "\n";
-    EXPECT_EQ(quiet, expected);
+    EXPECT_EQ(quiet, e2e::lines_except(loud, [](const std::string& line) {
+                  return line.rfind("+ Patience!", 0) == 0;
+              }));
 }
 
 // The last period (1e-30 s) has no peak factor (its integral takes too many steps): the

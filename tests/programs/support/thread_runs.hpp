@@ -28,15 +28,21 @@ struct RunSnapshot {
     std::filesystem::path dir;
 };
 
-inline std::string without_clock_lines(const std::string& text) {
-    static const std::regex clock(R"(\d\d:\d\d:\d\d\.\d\d|\d\d/\d\d/\d\d|[Ee]lapsed time)");
+// The lines of `text` but those for which `dropped` holds, each ended by a newline.
+inline std::string lines_except(const std::string& text,
+                                const std::function<bool(const std::string&)>& dropped) {
     std::istringstream in(text);
-    std::string line;
     std::string kept;
-    while (std::getline(in, line)) {
-        if (!std::regex_search(line, clock)) kept += line + "\n";
+    for (std::string line; std::getline(in, line);) {
+        if (!dropped(line)) kept += line + "\n";
     }
     return kept;
+}
+
+inline std::string without_clock_lines(const std::string& text) {
+    static const std::regex clock(R"(\d\d:\d\d:\d\d\.\d\d|\d\d/\d\d/\d\d|[Ee]lapsed time)");
+    return lines_except(text,
+                        [](const std::string& line) { return std::regex_search(line, clock); });
 }
 
 // Runs `program` in a fresh directory `name` that `prepare` fills, with `input` on
