@@ -17,10 +17,12 @@
 // bounds the results held for emission; 0 takes 4 * threads. A caller that keeps every
 // result anyway (or whose results are small) passes n: then a worker that the system
 // deschedules holds up no other worker, only the emission behind its index.
+//
+// ordered_parallel_staged (parallel_staged.hpp) runs on the same scheduling, with a serial
+// stage of each index on the calling thread before its compute.
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -28,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace recipes {
@@ -40,58 +43,73 @@ int32_t available_cores();
 // not such a number throws std::invalid_argument naming it.
 int32_t thread_count(int32_t requested);
 
-template <class Compute, class Emit>
-void ordered_parallel(int32_t n, int32_t threads, Compute&& compute, Emit&& emit,
-                      int32_t window = 0) {
-    using Result = decltype(compute(int32_t{0}, int32_t{0}));
+namespace detail {
+
+// An item that has no serial stage.
+struct NoStage {};
+
+// The scheduling and emission of ordered_parallel and ordered_parallel_staged: stage(i) on
+// the calling thread in index order, at most `window` items ahead of the next one to emit
+// (0 takes 4 * threads); compute(i, worker, staged) on the pool; emit(i, result) on the
+// calling thread in index order. The failure of index i (its stage or its compute) lets
+// every index below it be emitted and none above it, and is rethrown once every thread
+// has stopped; a failing emit stops the threads and is rethrown.
+template <class Stage, class Compute, class Emit>
+void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, Stage&& stage,
+                           Compute&& compute, Emit&& emit) {
+    using Staged = decltype(stage(int32_t{0}));
+    using Result = decltype(compute(int32_t{0}, int32_t{0}, std::declval<Staged&>()));
     if (n <= 0) return;
     threads = std::clamp(threads, int32_t{1}, n);
     if (threads == 1) {
         for (int32_t i = 0; i < n; ++i) {
-            Result r = compute(i, 0);
+            Staged s = stage(i);
+            Result r = compute(i, 0, s);
             emit(i, r);
         }
         return;
     }
+    if (window <= 0) window = 4 * threads;
 
     struct Slot {
+        std::optional<Staged> staged;
         std::optional<Result> result;
         std::exception_ptr error;
         bool done = false;
     };
     std::vector<Slot> slots(static_cast<std::size_t>(n));
     std::mutex m;
-    std::condition_variable ready;
-    std::atomic<int32_t> next{0};
-    std::atomic<bool> stop{false};
-    if (window <= 0) window = 4 * threads;
-    int32_t emitted = 0;
-    std::condition_variable room;
+    std::condition_variable work_ready;    // a staged item waits for a worker, or stop
+    std::condition_variable result_ready;  // a computed item waits for the emission
+    int32_t staged = 0;                    // items 0 .. staged-1 have been staged
+    int32_t next = 0;                      // the next staged item a worker takes
+    bool stop = false;
 
     auto worker = [&](int32_t w) {
         for (;;) {
-            if (stop.load()) return;
-            const int32_t i = next.fetch_add(1);
-            if (i >= n) return;
+            int32_t i = 0;
             {
                 std::unique_lock<std::mutex> lock(m);
-                room.wait(lock, [&] { return stop.load() || i < emitted + window; });
-                if (stop.load()) return;
+                work_ready.wait(lock, [&] { return stop || next < staged || next >= n; });
+                if (stop || next >= n) return;
+                i = next++;
             }
-            Slot local;
+            Slot& s = slots[static_cast<std::size_t>(i)];
+            std::optional<Result> result;
+            std::exception_ptr error;
             try {
-                local.result.emplace(compute(i, w));
+                result.emplace(compute(i, w, *s.staged));
             } catch (...) {
-                local.error = std::current_exception();
+                error = std::current_exception();
             }
             {
                 std::lock_guard<std::mutex> lock(m);
-                Slot& s = slots[static_cast<std::size_t>(i)];
-                s.result = std::move(local.result);
-                s.error = local.error;
+                s.staged.reset();
+                s.result = std::move(result);
+                s.error = error;
                 s.done = true;
             }
-            ready.notify_all();
+            result_ready.notify_one();
         }
     };
 
@@ -100,11 +118,32 @@ void ordered_parallel(int32_t n, int32_t threads, Compute&& compute, Emit&& emit
     for (int32_t w = 0; w < threads; ++w) pool.emplace_back(worker, w);
 
     std::exception_ptr failure;
+    int32_t stage_failed_at = n;  // the first item whose stage threw
     for (int32_t i = 0; i < n && !failure; ++i) {
+        // stage ahead as far as the window allows (summed in 64 bits: any window is taken)
+        const int32_t stage_end =
+            static_cast<int32_t>(std::min<int64_t>(n, static_cast<int64_t>(i) + window));
+        while (staged < stage_end && staged < stage_failed_at) {
+            const int32_t j = staged;
+            Slot& s = slots[static_cast<std::size_t>(j)];
+            try {
+                s.staged.emplace(stage(j));
+            } catch (...) {
+                s.error = std::current_exception();
+                s.done = true;
+                stage_failed_at = j;
+                break;
+            }
+            {
+                std::lock_guard<std::mutex> lock(m);
+                staged = j + 1;
+            }
+            work_ready.notify_one();
+        }
         Slot* s = nullptr;
         {
             std::unique_lock<std::mutex> lock(m);
-            ready.wait(lock, [&] { return slots[static_cast<std::size_t>(i)].done; });
+            result_ready.wait(lock, [&] { return slots[static_cast<std::size_t>(i)].done; });
             s = &slots[static_cast<std::size_t>(i)];
         }
         if (s->error) {
@@ -117,16 +156,24 @@ void ordered_parallel(int32_t n, int32_t threads, Compute&& compute, Emit&& emit
             failure = std::current_exception();
         }
         s->result.reset();
-        {
-            std::lock_guard<std::mutex> lock(m);
-            emitted = i + 1;
-        }
-        room.notify_all();
     }
-    stop.store(true);
-    room.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        stop = true;
+    }
+    work_ready.notify_all();
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace detail
+
+template <class Compute, class Emit>
+void ordered_parallel(int32_t n, int32_t threads, Compute&& compute, Emit&& emit,
+                      int32_t window = 0) {
+    detail::ordered_parallel_core(
+        n, threads, window, [](int32_t) { return detail::NoStage{}; },
+        [&compute](int32_t i, int32_t w, detail::NoStage&) { return compute(i, w); }, emit);
 }
 
 }  // namespace recipes

@@ -16,21 +16,8 @@ what=$1
 src=$(cd "$2" && pwd)
 export KORVA_BIN=$(cd "$3" && pwd)
 fixtures=$src/tests/cluster/fixtures
-work=$(mktemp -d /tmp/korva-cluster-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-
-# The text of a file with its clock fields masked.
-masked() {
-    sed -E -e 's#[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}#hh:mm:ss.hh#g' \
-        -e 's#[0-9]{2}/[0-9]{2}/[0-9]{2}#mm/dd/yy#g' \
-        -e 's#(Elapsed time \(sec\):).*#\1 (elapsed)#' "$1"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+work_folder korva-cluster-test
 
 # The outputs of a run folder: its files but the inputs, shard folders and runner logs.
 outputs() {
@@ -102,7 +89,7 @@ check_sweep() {
 
 case $what in
 parallel)
-    command -v parallel >/dev/null 2>&1 || { echo "SKIPPED: GNU parallel is not installed" >&2; exit 77; }
+    need_runner parallel
     whole_runs
     for r in "${runs[@]}"; do
         read -r prog ctl <<<"$r"
@@ -119,7 +106,7 @@ parallel)
     check_sweep "$work/parallel-sweep" parallel
     ;;
 slurm)
-    [ -n "${SLURM_CONF:-}" ] || { echo "SKIPPED: no Slurm cluster (run inside with_slurm_cluster.sh)" >&2; exit 77; }
+    need_runner slurm
     whole_runs
     merges=()
     for r in "${runs[@]}"; do

@@ -12,23 +12,10 @@ set -uo pipefail
 what=$1
 src=$(cd "$2" && pwd)
 bin=$(cd "$3" && pwd)
-case $what in
-    parallel) command -v parallel >/dev/null 2>&1 || { echo "SKIPPED: GNU parallel is not installed" >&2; exit 77; } ;;
-    slurm) [ -n "${SLURM_CONF:-}" ] || { echo "SKIPPED: no Slurm cluster (run inside with_slurm_cluster.sh)" >&2; exit 77; } ;;
-esac
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+need_runner "$what"
 export PATH="$bin:$PATH" KORVA_CLUSTER="$src/cluster" KORVA_DOC="$src"
-work=$(mktemp -d /tmp/korva-docs-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-masked() {
-    sed -E -e 's#[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}#hh:mm:ss.hh#g' \
-        -e 's#[0-9]{2}/[0-9]{2}/[0-9]{2}#mm/dd/yy#g' \
-        -e 's#(Elapsed time \(sec\):).*#\1 (elapsed)#' "$1"
-}
+work_folder korva-docs-test
 
 # the whole run of the example, the reference
 mkdir -p "$work/whole" && cp "$src"/examples/* "$work/whole/"

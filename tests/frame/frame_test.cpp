@@ -10,31 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> file_lines(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return lines_of(s.str());
-}
+using test_support::lines_of;
+using test_support::lines_of_file;
 
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::current_path() / "scratch" / "frame" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return test_support::scratch_dir(fs::path("frame") / name);
 }
 
 // A console fed from a script, with its output kept, and the frame state around it.
@@ -224,10 +211,10 @@ TEST(PeakMotionFile, DialogueHeadingAndDataLines) {
     EXPECT_EQ(con[con.size() - 1], " Enter name of column file to contain pga, pgv, pgd: ");
     korva::finish_peak_motion_file(p, d.st, 250.0f, 20.0f, 3.5f);
     EXPECT_FALSE(d.st.pk.is_open());
-    EXPECT_EQ(file_lines(name), kPeakMotionFile);
+    EXPECT_EQ(lines_of_file(name), kPeakMotionFile);
     // A second call with the file closed writes nothing.
     korva::finish_peak_motion_file(p, d.st, 1.0f, 1.0f, 1.0f);
-    EXPECT_EQ(file_lines(name), kPeakMotionFile);
+    EXPECT_EQ(lines_of_file(name), kPeakMotionFile);
 }
 
 struct OfferCase {
@@ -350,7 +337,7 @@ TEST(SummaryHeader, LinesOfBothFamilies) {
         korva::open_summary(d.st);
         korva::write_summary_header(d.st);
         d.st.summary.close();
-        const auto lines = file_lines(name);
+        const auto lines = lines_of_file(name);
         ASSERT_EQ(lines.size(), 9u);
         EXPECT_EQ(lines[0], "");
         EXPECT_EQ(lines[1], "   ***************** KORVA, Version  2.200 ************************");
@@ -481,9 +468,9 @@ TEST(RunFrame, ProgramStepsInOrderForEachPair) {
                                            "results"};
     EXPECT_EQ(steps.events, want);
     EXPECT_EQ(p.rs.damp, 0.05f);
-    EXPECT_EQ(file_lines(pk1).size(), 3u);
+    EXPECT_EQ(lines_of_file(pk1).size(), 3u);
 
-    const auto lines = file_lines(sum);
+    const auto lines = lines_of_file(sum);
     std::vector<std::string> headings, columns;
     for (const auto& l : lines) {
         if (l.find("NEW R AND M") != std::string::npos) headings.push_back(l);
@@ -509,7 +496,7 @@ TEST(RunFrame, TimeDomainProgramsCutTheColumnNameAndAddAConsoleLine) {
         CaptureCout cap;
         korva::run_frame(p, d.opt, steps, d.con);
     }
-    const auto lines = file_lines(sum);
+    const auto lines = lines_of_file(sum);
     int found = 0;
     for (const auto& l : lines) {
         if (l == " *********** NEW R AND M ***********") ++found;

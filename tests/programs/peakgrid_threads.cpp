@@ -3,68 +3,43 @@
 // --quiet dropping only the per-cell lines.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/run_program.hpp"
+#include "support/thread_runs.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Lines that carry the clock, as the frozen comparison masks them.
-const std::regex kClock(R"(\d\d:\d\d:\d\d\.\d\d|\d\d/\d\d/\d\d|[Ee]lapsed time)");
-
-std::string masked(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines)
-        if (!std::regex_search(l, kClock)) s += l + "\n";
-    return s;
-}
+const auto kPrepare = e2e::fixtures_and_params({"peakgrid_gr.ctl"}, "wna-generic-rock.params");
 
 // Every file of the run directory and the console, clock lines masked.
 std::string run_outputs(const std::string& name, const std::vector<std::string>& args,
                         const std::string& env) {
-    const fs::path dir = e2e::scratch_dir(name);
-    e2e::copy_fixture("peakgrid_gr.ctl", dir);
-    fs::copy_file(e2e::example_params(), dir / "wna-generic-rock.params");
-    const e2e::RunResult r = e2e::run_program("peakgrid", dir, "peakgrid_gr.ctl\n", 120, args,
-                                                  env.empty() ? std::vector<std::string>{} : std::vector<std::string>{env});
-    EXPECT_EQ(r.status, 0) << name;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::string all = "console:\n" + masked(r.out);
-    for (const auto& f : files) all += f.filename().string() + ":\n" + masked(e2e::read_lines(f));
-    return all;
+    const e2e::RunSnapshot s =
+        e2e::snapshot_run("peakgrid", name, kPrepare, "peakgrid_gr.ctl\n", args, env);
+    EXPECT_EQ(s.status, 0) << name;
+    return e2e::all_outputs(s);
 }
 
 TEST(PeakgridThreads, TablesSummaryAndConsoleAreTheSameForOneTwoAndSevenThreads) {
     for (const std::string mode : {"adaptive", "grid"}) {
-        const std::vector<std::string> args = {"--rv-moments=" + mode};
-        const std::string one = run_outputs("pg_t1_" + mode, args, "KORVA_THREADS=1");
-        EXPECT_NE(one.find("gr__0p10.tbl"), std::string::npos);
-        EXPECT_EQ(run_outputs("pg_t2_" + mode, args, "KORVA_THREADS=2"), one) << mode;
-        std::vector<std::string> seven = args;
-        seven.push_back("--threads");
-        seven.push_back("7");
-        EXPECT_EQ(run_outputs("pg_t7_" + mode, seven, ""), one) << mode;
+        const e2e::RunSnapshot one = e2e::expect_same_for_any_thread_count(
+            "peakgrid", "pg_" + mode, kPrepare, "peakgrid_gr.ctl\n", {"--rv-moments=" + mode});
+        EXPECT_EQ(one.status, 0) << mode;
+        EXPECT_EQ(one.files.count("gr__0p10.tbl"), 1u) << mode;
     }
 }
 
 TEST(PeakgridThreads, QuietDropsOnlyThePerCellLines) {
     const std::string loud = run_outputs("pg_loud", {}, "KORVA_THREADS=3");
     const std::string quiet = run_outputs("pg_quiet", {"--quiet"}, "KORVA_THREADS=3");
-    std::string expected;
-    std::istringstream in(loud);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("+ Patience!", 0) != 0) expected += line + "\n";
-    EXPECT_EQ(quiet, expected);
+    EXPECT_EQ(quiet, e2e::lines_except(loud, [](const std::string& line) {
+                  return line.rfind("+ Patience!", 0) == 0;
+              }));
 }
 
 // The last period (1e-30 s) has no peak factor (its integral takes too many steps): the
@@ -72,24 +47,19 @@ TEST(PeakgridThreads, QuietDropsOnlyThePerCellLines) {
 // console whatever the thread count.
 TEST(PeakgridThreads, AFailingCellEndsTheRunTheSameWayForOneAndSevenThreads) {
     auto run = [](const std::string& name, const std::string& env) {
-        const fs::path dir = e2e::scratch_dir(name);
-        e2e::copy_fixture("peakgrid_fail.ctl", dir);
-        fs::copy_file(e2e::example_params(), dir / "wna-generic-rock.params");
-        const e2e::RunResult r =
-            e2e::run_program("peakgrid", dir, "peakgrid_fail.ctl\n", 120, {}, {env});
-        EXPECT_EQ(r.status, 1) << name;
-        EXPECT_FALSE(r.out.empty());
-        if (!r.out.empty()) EXPECT_EQ(r.out.back(), " Too many steps in qromb") << name;
+        const e2e::RunSnapshot s = e2e::snapshot_run(
+            "peakgrid", name,
+            e2e::fixtures_and_params({"peakgrid_fail.ctl"}, "wna-generic-rock.params"),
+            "peakgrid_fail.ctl\n", {}, env);
+        EXPECT_EQ(s.status, 1) << name;
+        EXPECT_FALSE(s.out.empty());
+        if (!s.out.empty()) {
+            EXPECT_EQ(s.out.back(), " Too many steps in qromb") << name;
+        }
         // the failing table: its kind line and header, no row
-        EXPECT_EQ(e2e::read_lines(dir / "fl__0p00.tbl").size(), 9u) << name;
-        EXPECT_EQ(e2e::read_lines(dir / "fl__1p00.tbl").size(), 12u) << name;
-        std::vector<fs::path> files;
-        for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
-        std::sort(files.begin(), files.end());
-        std::string all = "console:\n" + masked(r.out);
-        for (const auto& f : files)
-            all += f.filename().string() + ":\n" + masked(e2e::read_lines(f));
-        return all;
+        EXPECT_EQ(e2e::read_lines(s.dir / "fl__0p00.tbl").size(), 9u) << name;
+        EXPECT_EQ(e2e::read_lines(s.dir / "fl__1p00.tbl").size(), 12u) << name;
+        return e2e::all_outputs(s);
     };
     EXPECT_EQ(run("pg_fail7", "KORVA_THREADS=7"), run("pg_fail1", "KORVA_THREADS=1"));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/run_program.hpp"
 
 namespace {
@@ -21,12 +22,7 @@ namespace fs = std::filesystem;
 
 const std::string kInputLine = " ******* FILE IS AN INPUT OF THIS RUN ******* ";
 
-std::string bytes_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string bytes_of(const fs::path& file) { return test_support::read_file(file); }
 
 struct File {
     std::string name;

@@ -5,29 +5,19 @@
 // it, whatever the thread count.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <regex>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/run_program.hpp"
+#include "support/thread_runs.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Lines that carry the clock, as the frozen comparison masks them.
-const std::regex kClock(R"(\d\d:\d\d:\d\d\.\d\d|\d\d/\d\d/\d\d|[Ee]lapsed time)");
-
-std::string masked(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines)
-        if (!std::regex_search(l, kClock)) s += l + "\n";
-    return s;
-}
 
 struct Outputs {
     int status = -1;
@@ -35,41 +25,32 @@ struct Outputs {
     std::vector<std::string> col;  // the column file
 };
 
+// A run's outputs, and its column file (the file ending in .col) as written.
+Outputs outputs_of(const e2e::RunSnapshot& s) {
+    Outputs o;
+    o.status = s.status;
+    o.all = e2e::all_outputs(s);
+    for (const auto& [file, text] : s.files)
+        if (fs::path(file).extension() == ".col") o.col = e2e::read_lines(s.dir / file);
+    return o;
+}
+
+std::function<void(const fs::path&)> prepare(const std::string& ctl) {
+    return e2e::fixtures_and_params({ctl}, "wna-generic-rock.params");
+}
+
 Outputs run_outputs(const std::string& name, const std::string& ctl,
                     const std::vector<std::string>& args, const std::string& env) {
-    const fs::path dir = e2e::scratch_dir(name);
-    e2e::copy_fixture(ctl, dir);
-    fs::copy_file(e2e::example_params(), dir / "wna-generic-rock.params");
-    const e2e::RunResult r =
-        e2e::run_program("peakscan", dir, ctl + "\n", 120, args,
-                         env.empty() ? std::vector<std::string>{} : std::vector<std::string>{env});
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    Outputs o;
-    o.status = r.status;
-    o.all = "console:\n" + masked(r.out);
-    for (const auto& f : files) {
-        o.all += f.filename().string() + ":\n" + masked(e2e::read_lines(f));
-        if (f.extension() == ".col") o.col = e2e::read_lines(f);
-    }
-    return o;
+    return outputs_of(e2e::snapshot_run("peakscan", name, prepare(ctl), ctl + "\n", args, env));
 }
 
 TEST(PeakscanThreads, ColumnSummaryAndConsoleAreTheSameForOneTwoAndSevenThreads) {
     for (const std::string mode : {"adaptive", "grid"}) {
-        const std::vector<std::string> args = {"--rv-moments=" + mode};
-        const Outputs one =
-            run_outputs("ps_t1_" + mode, "peakscan_threads.ctl", args, "KORVA_THREADS=1");
+        const Outputs one = outputs_of(e2e::expect_same_for_any_thread_count(
+            "peakscan", "ps_" + mode, prepare("peakscan_threads.ctl"), "peakscan_threads.ctl\n",
+            {"--rv-moments=" + mode}));
         EXPECT_EQ(one.status, 0) << mode;
         ASSERT_EQ(one.col.size(), 10u) << mode;  // heading and nine cases
-        EXPECT_EQ(run_outputs("ps_t2_" + mode, "peakscan_threads.ctl", args, "KORVA_THREADS=2").all,
-                  one.all)
-            << mode;
-        std::vector<std::string> seven = args;
-        seven.insert(seven.end(), {"--threads", "7"});
-        EXPECT_EQ(run_outputs("ps_t7_" + mode, "peakscan_threads.ctl", seven, "").all, one.all)
-            << mode;
     }
 }
 

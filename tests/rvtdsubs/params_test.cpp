@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
@@ -24,19 +25,9 @@ const std::string kExample = std::string(KORVA_SOURCE_DIR) + "/examples/wna-gene
 // 70 characters, a two-corner source, akappa = 0, three segments and knots.
 const std::string kNumbers = kFixtures + "numbers-and-remarks.params";
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using test_support::lines_of;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string slurp(const std::string& path) { return test_support::read_file(path); }
 
 // Standard output of the reader's console trace, captured for one call.
 class CaptureCout {

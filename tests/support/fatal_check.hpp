@@ -7,6 +7,9 @@
 //
 // The result is a gtest AssertionResult, so a failure names what was thrown instead (no
 // exception, another exception type, another message) and the caller's line.
+//
+// fatal_message(f) is the whole diagnostic (NUL bytes included) of the textio::Fatal that
+// f throws, "" when it throws none: for checks on a part of the message.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,6 +42,16 @@ inline testing::AssertionResult ends_with_fatal(const std::function<void()>& bod
         return testing::AssertionFailure() << "an exception of unknown type";
     }
     return testing::AssertionFailure() << "no textio::Fatal thrown, expected \"" << message << "\"";
+}
+
+template <class F>
+std::string fatal_message(F&& f) {
+    try {
+        f();
+    } catch (const textio::Fatal& e) {
+        return e.diagnostic();
+    }
+    return "";
 }
 
 }  // namespace test_support

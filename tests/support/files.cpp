@@ -33,4 +33,11 @@ std::vector<std::string> lines_of_file(const std::filesystem::path& file) {
     return lines_of(read_file(file));
 }
 
+std::filesystem::path scratch_dir(const std::filesystem::path& name) {
+    const std::filesystem::path dir = std::filesystem::current_path() / "scratch" / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 }  // namespace test_support

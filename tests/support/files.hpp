@@ -5,6 +5,8 @@
 //   lines_of(text)     the lines of a text, split at '\n' (a last line without '\n' is a
 //                      line too; a text ending in '\n' gives no empty last line)
 //   lines_of_file(p)   lines_of(read_file(p))
+//   scratch_dir(name)  a fresh, empty folder scratch/<name> under the working directory
+//                      (whatever an earlier run left there removed first)
 #pragma once
 
 #include <filesystem>
@@ -16,5 +18,6 @@ namespace test_support {
 std::string read_file(const std::filesystem::path& file);
 std::vector<std::string> lines_of(const std::string& text);
 std::vector<std::string> lines_of_file(const std::filesystem::path& file);
+std::filesystem::path scratch_dir(const std::filesystem::path& name);
 
 }  // namespace test_support

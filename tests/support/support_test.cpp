@@ -60,4 +60,10 @@ TEST(SupportFatalCheck, PassesOnlyOnTheExactMessage) {
     EXPECT_FALSE(test_support::ends_with_fatal([] { throw textio::Fatal("x", 0); }, "x"));
 }
 
+TEST(SupportFatalCheck, FatalMessageIsTheWholeDiagnosticOrEmpty) {
+    EXPECT_EQ(test_support::fatal_message([] { throw textio::Fatal(std::string("a\0b", 3)); }),
+              std::string("a\0b", 3));
+    EXPECT_EQ(test_support::fatal_message([] {}), "");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.hpp"
 #include "textio/console.hpp"
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
@@ -59,10 +60,7 @@ TEST(NameBuffer, ConsoleAndReaderReadNamesWhole) {
 }
 
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::current_path() / "scratch" / "file_names" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return test_support::scratch_dir(fs::path("file_names") / name);
 }
 
 // Runs in the scratch folder, so that relative names mean something there.

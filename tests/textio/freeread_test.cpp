@@ -7,24 +7,15 @@
 #include <random>
 #include <sstream>
 
+#include "support/fatal_check.hpp"
 #include "textio/fatal.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 
 namespace {
 
+using test_support::fatal_message;
 using textio::FreeReader;
-
-// The message of the Fatal that `f` throws ("" when it throws none).
-template <class F>
-std::string fatal_message(F&& f) {
-    try {
-        f();
-    } catch (const textio::Fatal& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // Reads as gfortran 12.2's list-directed input reads the same lines (the measured table;
 // the null-value and repeat cases below were also read by a gfortran program: read(*,*) a, b): remarks after the values, continuation lines, null values, repeat counts, "/",

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/fatal_check.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
@@ -17,17 +18,8 @@
 
 namespace {
 
+using test_support::fatal_message;
 using textio::FreeReader;
-
-template <class F>
-std::string fatal_message(F&& f) {
-    try {
-        f();
-    } catch (const textio::Fatal& e) {
-        return e.diagnostic();
-    }
-    return "";
-}
 
 // Every spelling that std::from_chars would take for a non-finite value is refused for
 // both real types, with the file, the line and the text; an integer refuses them as any

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/files.hpp"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -47,12 +49,7 @@ std::string shell_quoted(const std::string& text) {
 
 }  // namespace
 
-fs::path scratch_dir(const std::string& name) {
-    fs::path dir = fs::current_path() / "scratch" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path scratch_dir(const std::string& name) { return test_support::scratch_dir(name); }
 
 RunResult run_program(const std::string& program, const fs::path& dir,
                       const std::string& input, int timeout_seconds,
