@@ -212,11 +212,7 @@ void RecordSynthesis::skip_noise(int32_t& iseed, RandomState& random) const {
         long double x = 0.0L;
         long double y = 0.0L;
         float rsq = 0.0f;
-        do {
-            x = 2.0L * ran1(iseed, random) - 1.0L;
-            y = 2.0L * ran1(iseed, random) - 1.0L;
-            rsq = static_cast<float>(x * x + y * y);
-        } while (rsq >= 1.0f || rsq == 0.0f);
+        polar_point(iseed, random, x, y, rsq);
         random.iset = 1;
     }
     if (count >= 1) gasdev(iseed, random);

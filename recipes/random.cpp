@@ -53,6 +53,14 @@ long double ran1(int32_t& seed, RandomState& state) {
                     static_cast<long double>(kRnmx));
 }
 
+void polar_point(int32_t& seed, RandomState& state, long double& x, long double& y, float& rsq) {
+    do {
+        x = 2.0L * ran1(seed, state) - 1.0L;
+        y = 2.0L * ran1(seed, state) - 1.0L;
+        rsq = static_cast<float>(x * x + y * y);
+    } while (rsq >= 1.0f || rsq == 0.0f);
+}
+
 // Rounding points of the polar method: x and y (2 ran1 - 1) stay in extended precision,
 // as ran1 returns its deviate; rsq = x^2 + y^2 is formed in extended precision and stored
 // as a 32-bit real, which is the value tested against the unit circle; ln(rsq) is stored
@@ -71,11 +79,7 @@ float gasdev(int32_t& seed, RandomState& state) {
     long double x = 0.0L;
     long double y = 0.0L;
     float rsq = 0.0f;
-    do {
-        x = 2.0L * ran1(seed, state) - 1.0L;
-        y = 2.0L * ran1(seed, state) - 1.0L;
-        rsq = static_cast<float>(x * x + y * y);
-    } while (rsq >= 1.0f || rsq == 0.0f);
+    polar_point(seed, state, x, y, rsq);
     const float ln_rsq = static_cast<float>(std::log(static_cast<long double>(rsq)));
     const float fac = static_cast<float>(
         std::sqrt(-(2.0L * static_cast<long double>(ln_rsq)) / static_cast<long double>(rsq)));

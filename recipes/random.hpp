@@ -24,4 +24,10 @@ long double ran1(int32_t& seed, RandomState& state);
 // A standard normal deviate (mean 0, variance 1). A negative seed drops a waiting spare.
 float gasdev(int32_t& seed, RandomState& state);
 
+// The polar method's point: x and y = 2 ran1 - 1 in extended precision until the point
+// lies inside the unit circle, rsq = x^2 + y^2 stored as a 32-bit real. gasdev forms its
+// pair of deviates from it; a caller that only moves the stream past a pair draws it
+// alone.
+void polar_point(int32_t& seed, RandomState& state, long double& x, long double& y, float& rsq);
+
 }  // namespace korva
