@@ -47,6 +47,24 @@ std::string shell_quoted(const std::string& text) {
     return q + "'";
 }
 
+// The standard input, output and error files of one run in its folder: written before the
+// run, read back into its result and removed after it.
+struct RunFiles {
+    RunFiles(const fs::path& dir, const std::string& input)
+        : in(dir / ".stdin"), out(dir / ".stdout"), err(dir / ".stderr") {
+        std::ofstream(in, std::ios::binary) << input;
+    }
+    void read_into(RunResult& r) const {
+        r.out_text = slurp(out);
+        r.out = split_lines(r.out_text);
+        r.err = split_lines(slurp(err));
+        fs::remove(in);
+        fs::remove(out);
+        fs::remove(err);
+    }
+    fs::path in, out, err;
+};
+
 }  // namespace
 
 fs::path scratch_dir(const std::string& name) { return test_support::scratch_dir(name); }
@@ -54,13 +72,7 @@ fs::path scratch_dir(const std::string& name) { return test_support::scratch_dir
 RunResult run_program(const std::string& program, const fs::path& dir,
                       const std::string& input, int timeout_seconds,
                       const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    const fs::path in_file = dir / ".stdin";
-    const fs::path out_file = dir / ".stdout";
-    const fs::path err_file = dir / ".stderr";
-    {
-        std::ofstream in(in_file, std::ios::binary);
-        in << input;
-    }
+    const RunFiles files(dir, input);
     const std::string exe = std::string(KORVA_BIN_DIR) + "/" + program;
     std::string cmd = "cd " + shell_quoted(dir.string()) + " && env";
     for (const std::string& e : env) cmd += " " + shell_quoted(e);
@@ -70,12 +82,7 @@ RunResult run_program(const std::string& program, const fs::path& dir,
     const int rc = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out_text = slurp(out_file);
-    r.out = split_lines(r.out_text);
-    r.err = split_lines(slurp(err_file));
-    fs::remove(in_file);
-    fs::remove(out_file);
-    fs::remove(err_file);
+    files.read_into(r);
     return r;
 }
 
@@ -87,13 +94,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 RunResult run_and_signal(const std::string& program, const fs::path& dir, const std::string& input,
                          const std::vector<std::string>& args, const std::string& trigger,
                          int signo, int timeout_seconds) {
-    const fs::path in_file = dir / ".stdin";
-    const fs::path out_file = dir / ".stdout";
-    const fs::path err_file = dir / ".stderr";
-    {
-        std::ofstream in(in_file, std::ios::binary);
-        in << input;
-    }
+    const RunFiles files(dir, input);
     const std::string exe = std::string(KORVA_BIN_DIR) + "/" + program;
     std::vector<std::string> argv_text{exe};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -125,19 +126,14 @@ RunResult run_and_signal(const std::string& program, const fs::path& dir, const 
             rc = -1;
             break;
         }
-        if (!signalled && slurp(out_file).find(trigger) != std::string::npos) {
+        if (!signalled && slurp(files.out).find(trigger) != std::string::npos) {
             ::kill(pid, signo);
             signalled = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     r.status = rc != -1 && WIFEXITED(rc) && signalled ? WEXITSTATUS(rc) : -1;
-    r.out_text = slurp(out_file);
-    r.out = split_lines(r.out_text);
-    r.err = split_lines(slurp(err_file));
-    fs::remove(in_file);
-    fs::remove(out_file);
-    fs::remove(err_file);
+    files.read_into(r);
     return r;
 }
 
