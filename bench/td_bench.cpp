@@ -3,6 +3,9 @@
 //   BM_acc_ts               one synthetic record (noise, window, FFT, spectral shaping)
 //   BM_rdcalcdp_8192/T      one oscillator of period T ms over 8192 samples
 //   BM_oscillator_91        the 91 standard periods, one after the other, over one record
+//   BM_oscillator_lanes_91/S  the same periods stepped together in lanes (rdcalcdp_lanes) on
+//                           instruction set S: 0 baseline, 1 AVX2, 2 AVX-512 (skipped where
+//                           the processor lacks it)
 // per_step_period is the wall time per sample and period (time / (samples x periods)),
 // the unit in which the response spectra of wavesynt and gridsynt are costed.
 #include <benchmark/benchmark.h>
@@ -88,5 +91,31 @@ void BM_oscillator_91(benchmark::State& state) {
         time_per(static_cast<double>(l.npw2) * korva::kNumStandardPeriods);
 }
 BENCHMARK(BM_oscillator_91)->Unit(benchmark::kMillisecond);
+
+void BM_oscillator_lanes_91(benchmark::State& state) {
+    const auto set = static_cast<korva::LaneSet>(state.range(0));
+    if (!korva::lane_set_present(set)) {
+        state.SkipWithError("instruction set not present on this processor");
+        return;
+    }
+    auto p = bench::generic_rock(1);
+    const bench::RecordLayout l = bench::time_domain_layout(*p);
+    const std::vector<float> acc = simulated_record(*p, l);
+    const float twopi = 8.0f * std::atan(1.0f);
+    const float dt = p->tdsim_params.dt;
+    const std::size_t n = korva::kStandardPeriods.size();
+    std::vector<float> omega(n), zeta(n, kDamping), rd(n);
+    for (std::size_t j = 0; j < n; ++j) omega[j] = twopi / korva::kStandardPeriods[j];
+    for (auto _ : state) {
+        korva::rdcalcdp_lanes(acc.data(), l.npw2, omega.data(), zeta.data(),
+                              static_cast<int32_t>(n), dt, rd.data(), set);
+        benchmark::DoNotOptimize(rd.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["npw2"] = l.npw2;
+    state.counters["per_step_period"] =
+        time_per(static_cast<double>(l.npw2) * korva::kNumStandardPeriods);
+}
+BENCHMARK(BM_oscillator_lanes_91)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
