@@ -21,7 +21,7 @@ struct CommonOption {
     const char* value_name;
 };
 constexpr CommonOption kCommon[] = {{"help", ""},   {"version", ""},     {"quiet", ""},
-                                    {"threads", "N"}, {"memory-limit", "SIZE"}};
+                                    {"threads", "N"}, {"memory-limit", "SIZE"}, {"csv", ""}};
 
 const OptionSpec* find_own(const ProgramInfo& info, std::string_view name) {
     for (const OptionSpec& o : info.options)
@@ -162,6 +162,8 @@ CommandLine parse_command_line(const ProgramInfo& info, const std::vector<std::s
             if (action != Action::help) action = Action::version;
         } else if (name == "quiet") {
             cl.quiet = true;
+        } else if (name == "csv") {
+            cl.csv = true;
         } else if (name == "threads") {
             cl.threads = parse_threads(value);
         } else if (name == "memory-limit") {

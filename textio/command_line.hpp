@@ -1,5 +1,5 @@
 // The command line of every program: --help, --version, --quiet, --threads N,
-// --memory-limit SIZE (recipes/memory_budget.hpp), the
+// --memory-limit SIZE (recipes/memory_budget.hpp), --csv (textio/csv.hpp), the
 // program's own options and, for the programs that read a control file, the control
 // file's name as an optional first argument.
 //
@@ -44,6 +44,7 @@ struct ProgramInfo {
 struct CommandLine {
     std::optional<std::string> control_file;  // the first argument of a batch program
     bool quiet = false;                       // --quiet: no per-item progress lines
+    bool csv = false;                         // --csv: a CSV file beside each result file
     int32_t threads = 0;                      // --threads N; 0 when not given
     // --memory-limit SIZE, else KORVA_MEMORY_LIMIT, in bytes; 0 when neither is given
     uint64_t memory_limit = 0;
