@@ -10,9 +10,14 @@
 namespace korva {
 
 FourierSums::FourierSums(int32_t npw2_in, float dt_in)
-    : npw2(npw2_in), nf(npw2_in / 2 + 1), dt(dt_in), work(static_cast<std::size_t>(npw2_in)),
-      freq(static_cast<std::size_t>(nf)), last(static_cast<std::size_t>(nf), 0.0f),
-      sum(static_cast<std::size_t>(nf), 0.0f), sum_sq(static_cast<std::size_t>(nf), 0.0f) {
+    : npw2(npw2_in),
+      nf(npw2_in / 2 + 1),
+      dt(dt_in),
+      work(static_cast<std::size_t>(npw2_in)),
+      freq(static_cast<std::size_t>(nf)),
+      last(static_cast<std::size_t>(nf), 0.0f),
+      sum(static_cast<std::size_t>(nf), 0.0f),
+      sum_sq(static_cast<std::size_t>(nf), 0.0f) {
     const float df = 1.0f / (static_cast<float>(npw2) * dt);
     for (int32_t i = 0; i < nf; ++i) freq[i] = static_cast<float>(i) * df;
 }
@@ -50,8 +55,8 @@ std::string fstd_label(std::string_view prefix, std::string_view name) {
     return label;
 }
 
-void write_fstd_columns(ParameterSet& p, std::ostream& os, std::string_view name,
-                        FourierSums& fs, int32_t nsims) {
+void write_fstd_columns(ParameterSet& p, std::ostream& os, std::string_view name, FourierSums& fs,
+                        int32_t nsims) {
     textio::write(os, "T2,A,T15,A,T32,A,T40,A,T58,A,T68,A", fstd_label("frq:", name),
                   fstd_label("fas:", name), "lastfas", "E(fa^2)^1/2", "E(fa)", "E(^2)/E");
     const float rn = 1.0f / static_cast<float>(nsims);
@@ -60,8 +65,8 @@ void write_fstd_columns(ParameterSet& p, std::ostream& os, std::string_view name
         fs.sum_sq[i] = std::sqrt(rn * fs.sum_sq[i]);
         const float ratio = fs.sum[i] == 0.0f ? -1.0f : fs.sum_sq[i] / fs.sum[i];
         const float model = static_cast<float>(spect_amp(p, fs.freq[i]));
-        textio::write(os, "1P,2(2X,E11.4),4(1X,E11.4)", fs.freq[i], model, fs.last[i],
-                      fs.sum_sq[i], fs.sum[i], ratio);
+        textio::write(os, "1P,2(2X,E11.4),4(1X,E11.4)", fs.freq[i], model, fs.last[i], fs.sum_sq[i],
+                      fs.sum[i], ratio);
     }
 }
 

@@ -53,7 +53,7 @@ std::string fstd_label(std::string_view prefix, std::string_view name);
 // record's amplitude, E(fa^2)^1/2, E(fa) and their ratio (-1 where E(fa) = 0) over nsims
 // records. Stores the two means back into sum and sum_sq. The model is evaluated with the
 // settings in p (ground acceleration, as acc_ts leaves them).
-void write_fstd_columns(ParameterSet& p, std::ostream& os, std::string_view name,
-                        FourierSums& fs, int32_t nsims);
+void write_fstd_columns(ParameterSet& p, std::ostream& os, std::string_view name, FourierSums& fs,
+                        int32_t nsims);
 
 }  // namespace korva

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string num = korva_fuzz::scratch_path("num.tbl");
     const std::string den = korva_fuzz::scratch_path("den.tbl");
     const std::string out = korva_fuzz::scratch_path("out.tbl");
-    korva_fuzz::write_file(num, text.substr(0, cut == std::string_view::npos ? text.size() : cut + 1));
+    korva_fuzz::write_file(num,
+                           text.substr(0, cut == std::string_view::npos ? text.size() : cut + 1));
     korva_fuzz::write_file(den, cut == std::string_view::npos ? text : text.substr(cut + 6));
     const auto padded = [](std::string s) {
         s.resize(std::max<std::size_t>(s.size(), kNameLength), ' ');

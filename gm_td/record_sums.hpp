@@ -62,8 +62,8 @@ inline void restart_random_stream(ParameterSet& p) {
 // The engines' statistics need at least one record.
 inline void require_simulations(const ParameterSet& p, const char* engine) {
     if (p.tdsim_params.nsims < 1) {
-        throw textio::Fatal(std::string(engine) + ": nsims = " +
-                            std::to_string(p.tdsim_params.nsims) +
+        throw textio::Fatal(std::string(engine) +
+                            ": nsims = " + std::to_string(p.tdsim_params.nsims) +
                             " in the parameter file; at least 1 simulation is needed");
     }
 }
@@ -271,9 +271,8 @@ public:
 
     // Means and standard deviations over nsims records. sd_psv(1..nper) is always set
     // (0 without response spectra or with one record); psv only with response spectra.
-    void statistics(int32_t nsims, float* psv, float* sd_psv, float& pga, float& sd_pga,
-                    float& pgv, float& sd_pgv, float& pgd, float& sd_pgd, float& arias,
-                    float& sd_arias) const {
+    void statistics(int32_t nsims, float* psv, float* sd_psv, float& pga, float& sd_pga, float& pgv,
+                    float& sd_pgv, float& pgd, float& sd_pgd, float& arias, float& sd_arias) const {
         for (int32_t j = 0; j < nper_; ++j) sd_psv[j] = 0.0f;
         sd_pga = sd_pgv = sd_pgd = 0.0f;
         float sd_q = 0.0f;

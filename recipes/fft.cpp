@@ -188,8 +188,6 @@ void sort_with_stack(int32_t n, float* arr, int32_t nstack) {
 
 }  // namespace detail
 
-void sort(int32_t n, float* arr) {
-    detail::sort_with_stack(n, arr, 50);
-}
+void sort(int32_t n, float* arr) { detail::sort_with_stack(n, arr, 50); }
 
 }  // namespace korva

@@ -15,11 +15,11 @@ namespace {
 using Vector = std::array<float, kOdeMaxEquations>;
 
 constexpr int32_t kMaxSteps = 10000;
-constexpr float kTiny = 1.0e-30f;     // keeps an error scale of a zero component finite
+constexpr float kTiny = 1.0e-30f;  // keeps an error scale of a zero component finite
 constexpr float kSafety = 0.9f;
 constexpr float kPGrow = -0.2f;
 constexpr float kPShrink = -0.25f;
-constexpr float kErrCon = 1.89e-4f;   // (5/kSafety)^(1/kPGrow): growth is capped at 5
+constexpr float kErrCon = 1.89e-4f;  // (5/kSafety)^(1/kPGrow): growth is capped at 5
 constexpr float kShrinkFloor = 0.1f;
 
 // Cash-Karp coefficients, each the nearest single-precision value; the fourth-order
@@ -39,15 +39,14 @@ constexpr float dc1 = c1 - 2825.0f / 27648.0f, dc3 = c3 - 18575.0f / 48384.0f,
 void check_count(int32_t n, const char* routine) {
     if (n < 1 || n > kOdeMaxEquations) {
         throw textio::Fatal(std::string(routine) + ": " + std::to_string(n) +
-                            " equations, it takes 1 to " +
-                            std::to_string(kOdeMaxEquations));
+                            " equations, it takes 1 to " + std::to_string(kOdeMaxEquations));
     }
 }
 
 }  // namespace
 
-void rkck(const float* y, const float* dydx, int32_t n, float x, float h, float* yout,
-          float* yerr, const Derivs& derivs) {
+void rkck(const float* y, const float* dydx, int32_t n, float x, float h, float* yout, float* yerr,
+          const Derivs& derivs) {
     check_count(n, "rkck");
     Vector ak2, ak3, ak4, ak5, ak6, ytemp;
     for (int32_t i = 0; i < n; ++i) {
@@ -67,16 +66,15 @@ void rkck(const float* y, const float* dydx, int32_t n, float x, float h, float*
     }
     derivs(x + a5 * h, ytemp.data(), ak5.data());
     for (int32_t i = 0; i < n; ++i) {
-        ytemp[i] = y[i] + h * (b61 * dydx[i] + b62 * ak2[i] + b63 * ak3[i] + b64 * ak4[i] +
-                               b65 * ak5[i]);
+        ytemp[i] =
+            y[i] + h * (b61 * dydx[i] + b62 * ak2[i] + b63 * ak3[i] + b64 * ak4[i] + b65 * ak5[i]);
     }
     derivs(x + a6 * h, ytemp.data(), ak6.data());
     for (int32_t i = 0; i < n; ++i) {
         yout[i] = y[i] + h * (c1 * dydx[i] + c3 * ak3[i] + c4 * ak4[i] + c6 * ak6[i]);
     }
     for (int32_t i = 0; i < n; ++i) {
-        yerr[i] =
-            h * (dc1 * dydx[i] + dc3 * ak3[i] + dc4 * ak4[i] + dc5 * ak5[i] + dc6 * ak6[i]);
+        yerr[i] = h * (dc1 * dydx[i] + dc3 * ak3[i] + dc4 * ak4[i] + dc5 * ak5[i] + dc6 * ak6[i]);
     }
 }
 
@@ -116,9 +114,9 @@ void rkqs(float* y, const float* dydx, int32_t n, float& x, float htry, float ep
     }
 }
 
-void odeint(float* ystart, int32_t nvar, float x1, float x2, float eps, float h1,
-            float hmin, int32_t& nok, int32_t& nbad, const Derivs& derivs,
-            PathStorage& path, std::ostream& console) {
+void odeint(float* ystart, int32_t nvar, float x1, float x2, float eps, float h1, float hmin,
+            int32_t& nok, int32_t& nbad, const Derivs& derivs, PathStorage& path,
+            std::ostream& console) {
     check_count(nvar, "odeint");
     Vector y, dydx, yscal;
     float x = x1;

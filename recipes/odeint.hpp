@@ -31,9 +31,9 @@ inline constexpr int32_t kOdeMaxEquations = 50;
 // return; nok and nbad count the steps taken with the trial step and with a reduced one.
 // hmin may be 0. Sets path.kmax and path.kount to 0: no intermediate points are kept.
 // A failure's message goes to `console`.
-void odeint(float* ystart, int32_t nvar, float x1, float x2, float eps, float h1,
-            float hmin, int32_t& nok, int32_t& nbad, const Derivs& derivs,
-            PathStorage& path, std::ostream& console = std::cout);
+void odeint(float* ystart, int32_t nvar, float x1, float x2, float eps, float h1, float hmin,
+            int32_t& nok, int32_t& nbad, const Derivs& derivs, PathStorage& path,
+            std::ostream& console = std::cout);
 
 // One quality-controlled step from x trying htry: y and x are advanced, hdid is the step
 // taken and hnext the proposed next step. dydx holds the derivatives at (x, y).
@@ -43,7 +43,7 @@ void rkqs(float* y, const float* dydx, int32_t n, float& x, float htry, float ep
 
 // One Cash-Karp step of size h from (x, y): yout the fifth-order result, yerr the
 // difference between the fifth- and fourth-order results.
-void rkck(const float* y, const float* dydx, int32_t n, float x, float h, float* yout,
-          float* yerr, const Derivs& derivs);
+void rkck(const float* y, const float* dydx, int32_t n, float x, float h, float* yout, float* yerr,
+          const Derivs& derivs);
 
 }  // namespace korva

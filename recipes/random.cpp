@@ -8,11 +8,11 @@ namespace korva {
 
 namespace {
 
-constexpr int32_t kIa = 16807;         // multiplier
-constexpr int32_t kIm = 2147483647;    // modulus 2^31 - 1
-constexpr int32_t kIq = 127773;        // kIm div kIa (Schrage)
-constexpr int32_t kIr = 2836;          // kIm mod kIa (Schrage)
-constexpr int32_t kNtab = 32;          // shuffle table length
+constexpr int32_t kIa = 16807;                    // multiplier
+constexpr int32_t kIm = 2147483647;               // modulus 2^31 - 1
+constexpr int32_t kIq = 127773;                   // kIm div kIa (Schrage)
+constexpr int32_t kIr = 2836;                     // kIm mod kIa (Schrage)
+constexpr int32_t kNtab = 32;                     // shuffle table length
 constexpr int32_t kNdiv = 1 + (kIm - 1) / kNtab;  // 2^26
 // 1/kIm as a 32-bit real: the modulus rounds to 2^31, so the scale is exactly 2^-31.
 constexpr float kAm = 1.0f / static_cast<float>(kIm);

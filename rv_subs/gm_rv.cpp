@@ -20,12 +20,10 @@ constexpr float kMinZeroCrossings = 1.33f;
 // Twice the acceleration of gravity (cm/s^2) of the Arias intensity pi m0 / (2 g).
 constexpr double kTwoG = 1962.0;
 
-
 // A square-root argument that should not be negative: reported and replaced by 0.
 double clip_negative(double arg, const char* label, std::ostream& console) {
     if (arg < 0.0) {
-        textio::write(console, "A,1X,1P,E10.3,A", label, arg,
-                      "; .lt. 0, so setting = 0.0");
+        textio::write(console, "A,1X,1P,E10.3,A", label, arg, "; .lt. 0, so setting = 0.0");
         return 0.0;
     }
     return arg;
@@ -55,8 +53,8 @@ void get_motion(ParameterSet& p, float& peak, std::ostream& console) {
     motion_from_moments(p, m0, m1, m2, m4, peak, console);
 }
 
-void motion_from_moments(ParameterSet& p, double m0, double m1, double m2, double m4,
-                         float& peak, std::ostream& console) {
+void motion_from_moments(ParameterSet& p, double m0, double m1, double m2, double m4, float& peak,
+                         std::ostream& console) {
     set_pi(p);
     auto& rv = p.rv;
     auto& misc = p.misc;

@@ -38,7 +38,7 @@ void get_motion(ParameterSet& p, float& peak, std::ostream& console = std::cout)
 // The part of get_motion after the moments: bandwidths, durations, rms motion and peak
 // factor from m0, m1, m2, m4 of the spectrum in its current state (also those of the
 // moment grid, moment_grid.hpp).
-void motion_from_moments(ParameterSet& p, double m0, double m1, double m2, double m4,
-                         float& peak, std::ostream& console = std::cout);
+void motion_from_moments(ParameterSet& p, double m0, double m1, double m2, double m4, float& peak,
+                         std::ostream& console = std::cout);
 
 }  // namespace korva

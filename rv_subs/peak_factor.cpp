@@ -25,8 +25,7 @@ float cl68_integrand(ParameterSet& p, float z) {
     return 2.0f * (1.0f - v);
 }
 
-float cl68_numrcl_int(ParameterSet& p, float& nx, float& xi, float& z_up,
-                      std::ostream& console) {
+float cl68_numrcl_int(ParameterSet& p, float& nx, float& xi, float& z_up, std::ostream& console) {
     p.clint.cl_nx = nx;
     p.clint.cl_xi = xi;
 
@@ -46,9 +45,9 @@ float cl68_numrcl_int(ParameterSet& p, float& nx, float& xi, float& z_up,
         // Above 2^21 (and at infinity) a step of 0.1 is lost in single precision: the
         // limit would never move.
         if (lowered == z_up) {
-            throw textio::Fatal("upper limit of the peak-factor integral zup =" +
-                                textio::free_format(z_given) +
-                                " cannot be trimmed in steps of 0.1: it must be at most 2097152");
+            throw textio::Fatal(
+                "upper limit of the peak-factor integral zup =" + textio::free_format(z_given) +
+                " cannot be trimmed in steps of 0.1: it must be at most 2097152");
         }
         z_up = lowered;
     }

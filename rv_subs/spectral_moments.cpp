@@ -39,8 +39,8 @@ float amom_rv(ParameterSet& p, int32_t k, std::ostream& console) {
     const Derivs integrand = [&p, &hunt](float f, const float* yy, float* dydf) {
         derivs(p, f, yy, dydf, hunt);
     };
-    odeint(y, 1, 0.0f, p.rv.fup, p.rv.eps_int, kFirstStep, kSmallestStep, nok, nbad,
-           integrand, p.path, console);
+    odeint(y, 1, 0.0f, p.rv.fup, p.rv.eps_int, kFirstStep, kSmallestStep, nok, nbad, integrand,
+           p.path, console);
     return 2.0f * y[0];
 }
 

@@ -88,7 +88,8 @@ void check_source_scaling(const textio::FreeReader& in, const ParameterSet& p) {
     if (shape.numsource == 1 || shape.numsource == 2)
         positive(in, "stressc", scale.stressc, "the stress (bars) of source models 1 and 2");
     // model 2's second corner is fb = fbdfa * fa
-    if (shape.numsource == 2) positive(in, "fbdfa", scale.fbdfa, "the ratio fb/fa of source model 2");
+    if (shape.numsource == 2)
+        positive(in, "fbdfa", scale.fbdfa, "the ratio fb/fa of source model 2");
 }
 
 void check_reference_distance(const textio::FreeReader& in, const ParameterSet& p) {

@@ -14,7 +14,6 @@ namespace korva {
 
 namespace {
 
-
 std::string without_trailing_blanks(const std::string& name) {
     const auto last = name.find_last_not_of(' ');
     return last == std::string::npos ? std::string() : name.substr(0, last + 1);

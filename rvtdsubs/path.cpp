@@ -15,8 +15,8 @@ namespace {
 void check_count(const char* name, int32_t n, const char* what) {
     if (n < 1 || n > kListCapacity) {
         throw textio::Fatal(std::string(name) + " = " + std::to_string(n) +
-                            " is outside the 1 to " + std::to_string(kListCapacity) + " " +
-                            what + " a parameter file may hold");
+                            " is outside the 1 to " + std::to_string(kListCapacity) + " " + what +
+                            " a parameter file may hold");
     }
 }
 
@@ -77,9 +77,7 @@ float q(ParameterSet& p, float f) {
     return qp.qr2 * std::pow(f / qp.fr2, qp.s2);
 }
 
-float dursource(float w_fa, float fa, float w_fb, float fb) {
-    return w_fa / fa + w_fb / fb;
-}
+float dursource(float w_fa, float fa, float w_fb, float fb) { return w_fa / fa + w_fb / fb; }
 
 float durpath(float r, int32_t nknots, const float* rdur, const float* dur, float slast,
               int32_t numsource, float amag) {

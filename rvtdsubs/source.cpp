@@ -38,135 +38,136 @@ void spect_scale(ParameterSet& p, std::ostream& console) {
     sc.am0b_m0fa = 0.0f;
 
     switch (p.source_shape_params.numsource) {
-    case 1:
-        sc.stress = sc.stressc * std::pow(10.0f, sc.dlsdm * (amag - sc.amagc));
-        sc.fa = kCornerConstant * beta * std::pow(sc.stress / sc.am0, third);
-        sc.fb = sc.fa;
-        break;
-    case 2: {
-        auto& m2 = p.state.model2;
-        m2.am0c = std::pow(10.0f, 1.5f * sc.amagc + 16.05f);
-        sc.stress = sc.stressc * std::pow(10.0f, sc.dlsdm * (amag - sc.amagc));
-        m2.stress_over_m0 = sc.stress / std::min(sc.am0, m2.am0c);
-        sc.fb = kCornerConstant * beta * std::pow(sc.fbdfa, 0.75f) *
-                std::pow(m2.stress_over_m0, third);
-        sc.fa = kCornerConstant * beta * std::pow(sc.stress, third) *
-                std::pow(m2.am0c, 1.0f / 6.0f) * std::pow(sc.fbdfa, -0.25f) *
-                std::pow(sc.am0, -0.5f);
-        // Below amagc both corners follow the moment at the fixed ratio fbdfa.
-        if (sc.am0 < m2.am0c) sc.fa = sc.fb / sc.fbdfa;
-        break;
-    }
-    case 3:
-        if (amag <= 4.0f) {
-            sc.fb = std::pow(10.0f, 2.678f - 0.5f * amag);
-            sc.fa = sc.fb;
-            sc.am0b_m0fa = 1.0f;
-        } else {
-            sc.fa = std::pow(10.0f, 2.41f - 0.533f * amag);
-            sc.fb = std::pow(10.0f, 1.43f - 0.188f * amag);
-            sc.am0b_m0fa = std::pow(10.0f, 2.52f - 0.637f * amag);
-        }
-        break;
-    case 4:
-        if (amag <= 4.6f) {
-            sc.fb = std::pow(10.0f, 2.689f - 0.5f * amag);
-            sc.fa = sc.fb;
-            sc.am0b_m0fa = 1.0f;
-        } else {
-            sc.fa = std::pow(10.0f, 2.181f - 0.496f * amag);
-            sc.fb = std::pow(10.0f, 1.778f - 0.302f * amag);
-            sc.am0b_m0fa = std::pow(10.0f, 3.44f - 0.746f * amag);
-        }
-        break;
-    case 5:
-        sc.fa = std::pow(10.0f, 0.3f - 0.5f * (amag - 4.0f));
-        sc.fb = std::pow(10.0f, 1.4f - 0.5f * (amag - 4.0f));
-        break;
-    case 6:
-        if (amag <= 4.8f) {
-            sc.fb = std::pow(10.0f, 2.617f - 0.5f * amag);
-            sc.fa = sc.fb;
-            sc.am0b_m0fa = 1.0f;
-        } else {
-            sc.fa = std::pow(10.0f, 2.181f - 0.496f * amag);
-            sc.fb = std::pow(10.0f, 1.308f - 0.227f * amag);
-            sc.am0b_m0fa = std::pow(10.0f, 3.223f - 0.67f * amag);
-        }
-        break;
-    case 7:
-        sc.fa = std::pow(10.0f, 3.409f - 0.681f * amag);
-        sc.fb = std::pow(10.0f, 1.495f - 0.319f * amag);
-        if (amag <= 5.3f) {
-            sc.fa = 0.634f * std::pow(10.0f, 0.5f * (5.3f - amag));
+        case 1:
+            sc.stress = sc.stressc * std::pow(10.0f, sc.dlsdm * (amag - sc.amagc));
+            sc.fa = kCornerConstant * beta * std::pow(sc.stress / sc.am0, third);
             sc.fb = sc.fa;
+            break;
+        case 2: {
+            auto& m2 = p.state.model2;
+            m2.am0c = std::pow(10.0f, 1.5f * sc.amagc + 16.05f);
+            sc.stress = sc.stressc * std::pow(10.0f, sc.dlsdm * (amag - sc.amagc));
+            m2.stress_over_m0 = sc.stress / std::min(sc.am0, m2.am0c);
+            sc.fb = kCornerConstant * beta * std::pow(sc.fbdfa, 0.75f) *
+                    std::pow(m2.stress_over_m0, third);
+            sc.fa = kCornerConstant * beta * std::pow(sc.stress, third) *
+                    std::pow(m2.am0c, 1.0f / 6.0f) * std::pow(sc.fbdfa, -0.25f) *
+                    std::pow(sc.am0, -0.5f);
+            // Below amagc both corners follow the moment at the fixed ratio fbdfa.
+            if (sc.am0 < m2.am0c) sc.fa = sc.fb / sc.fbdfa;
+            break;
         }
-        break;
-    case 8:
-        sc.fa = std::pow(10.0f, 2.312f - 0.5f * amag);
-        sc.fb = std::pow(10.0f, 3.609f - 0.5f * amag);
-        break;
-    case 9:
-        if (amag <= 2.4f) {
-            sc.fb = std::pow(10.0f, 1.431f - 0.5f * (amag - 2.4f));
-            sc.fa = sc.fb;
-            sc.am0b_m0fa = 1.0f;
-        } else {
-            sc.fa = std::pow(10.0f, 2.181f - 0.496f * amag);
-            sc.fb = std::pow(10.0f, 2.41f - 0.408f * amag);
-            sc.am0b_m0fa = std::pow(10.0f, 0.605f - 0.255f * amag);
-        }
-        break;
-    case 10:
-        sc.fa = 0.0f;
-        sc.fb = 0.0f;
-        break;
-    default:
-        stop_illegal_numsource(p.source_shape_params.numsource, console);
+        case 3:
+            if (amag <= 4.0f) {
+                sc.fb = std::pow(10.0f, 2.678f - 0.5f * amag);
+                sc.fa = sc.fb;
+                sc.am0b_m0fa = 1.0f;
+            } else {
+                sc.fa = std::pow(10.0f, 2.41f - 0.533f * amag);
+                sc.fb = std::pow(10.0f, 1.43f - 0.188f * amag);
+                sc.am0b_m0fa = std::pow(10.0f, 2.52f - 0.637f * amag);
+            }
+            break;
+        case 4:
+            if (amag <= 4.6f) {
+                sc.fb = std::pow(10.0f, 2.689f - 0.5f * amag);
+                sc.fa = sc.fb;
+                sc.am0b_m0fa = 1.0f;
+            } else {
+                sc.fa = std::pow(10.0f, 2.181f - 0.496f * amag);
+                sc.fb = std::pow(10.0f, 1.778f - 0.302f * amag);
+                sc.am0b_m0fa = std::pow(10.0f, 3.44f - 0.746f * amag);
+            }
+            break;
+        case 5:
+            sc.fa = std::pow(10.0f, 0.3f - 0.5f * (amag - 4.0f));
+            sc.fb = std::pow(10.0f, 1.4f - 0.5f * (amag - 4.0f));
+            break;
+        case 6:
+            if (amag <= 4.8f) {
+                sc.fb = std::pow(10.0f, 2.617f - 0.5f * amag);
+                sc.fa = sc.fb;
+                sc.am0b_m0fa = 1.0f;
+            } else {
+                sc.fa = std::pow(10.0f, 2.181f - 0.496f * amag);
+                sc.fb = std::pow(10.0f, 1.308f - 0.227f * amag);
+                sc.am0b_m0fa = std::pow(10.0f, 3.223f - 0.67f * amag);
+            }
+            break;
+        case 7:
+            sc.fa = std::pow(10.0f, 3.409f - 0.681f * amag);
+            sc.fb = std::pow(10.0f, 1.495f - 0.319f * amag);
+            if (amag <= 5.3f) {
+                sc.fa = 0.634f * std::pow(10.0f, 0.5f * (5.3f - amag));
+                sc.fb = sc.fa;
+            }
+            break;
+        case 8:
+            sc.fa = std::pow(10.0f, 2.312f - 0.5f * amag);
+            sc.fb = std::pow(10.0f, 3.609f - 0.5f * amag);
+            break;
+        case 9:
+            if (amag <= 2.4f) {
+                sc.fb = std::pow(10.0f, 1.431f - 0.5f * (amag - 2.4f));
+                sc.fa = sc.fb;
+                sc.am0b_m0fa = 1.0f;
+            } else {
+                sc.fa = std::pow(10.0f, 2.181f - 0.496f * amag);
+                sc.fb = std::pow(10.0f, 2.41f - 0.408f * amag);
+                sc.am0b_m0fa = std::pow(10.0f, 0.605f - 0.255f * amag);
+            }
+            break;
+        case 10:
+            sc.fa = 0.0f;
+            sc.fb = 0.0f;
+            break;
+        default:
+            stop_illegal_numsource(p.source_shape_params.numsource, console);
     }
 }
 
 float spect_shape(float f, float fa, float fb, float pf, float pd, float am0b_m0fa,
                   int32_t numsource) {
     switch (numsource) {
-    case 1:
-        return 1.0f / std::pow(1.0f + std::pow(f / fa, pf), pd);
-    case 2:
-    case 8: {
-        const float xa = f / fa;
-        const float xb = f / fb;
-        return 1.0f / std::pow(1.0f + xa * xa, 0.75f) * (1.0f / std::pow(1.0f + xb * xb, 0.25f));
-    }
-    case 3:
-    case 4:
-    case 6:
-    case 9: {
-        const float xa = f / fa;
-        const float xb = f / fb;
-        return (1.0f - am0b_m0fa) / (1.0f + xa * xa) + am0b_m0fa / (1.0f + xb * xb);
-    }
-    case 5: {
-        // The eighth powers are integer powers of a real: f/fa squared three times,
-        // as the fmax filter forms its (f/fm)^8.
-        const float xa = f / fa;
-        const float xb = f / fb;
-        float xa8 = xa * xa;
-        xa8 = xa8 * xa8;
-        xa8 = xa8 * xa8;
-        float xb8 = xb * xb;
-        xb8 = xb8 * xb8;
-        xb8 = xb8 * xb8;
-        return 1.0f / std::pow(1.0f + xa8, 0.125f) * (1.0f / std::pow(1.0f + xb8, 0.125f));
-    }
-    case 7: {
-        const float s = (f < fa) ? 1.0f : fa / f;
-        const float xb = f / fb;
-        return s * (1.0f / std::sqrt(1.0f + xb * xb));
-    }
-    case 10:
-        return 1.0f;
-    default:
-        stop_illegal_numsource(numsource);
+        case 1:
+            return 1.0f / std::pow(1.0f + std::pow(f / fa, pf), pd);
+        case 2:
+        case 8: {
+            const float xa = f / fa;
+            const float xb = f / fb;
+            return 1.0f / std::pow(1.0f + xa * xa, 0.75f) *
+                   (1.0f / std::pow(1.0f + xb * xb, 0.25f));
+        }
+        case 3:
+        case 4:
+        case 6:
+        case 9: {
+            const float xa = f / fa;
+            const float xb = f / fb;
+            return (1.0f - am0b_m0fa) / (1.0f + xa * xa) + am0b_m0fa / (1.0f + xb * xb);
+        }
+        case 5: {
+            // The eighth powers are integer powers of a real: f/fa squared three times,
+            // as the fmax filter forms its (f/fm)^8.
+            const float xa = f / fa;
+            const float xb = f / fb;
+            float xa8 = xa * xa;
+            xa8 = xa8 * xa8;
+            xa8 = xa8 * xa8;
+            float xb8 = xb * xb;
+            xb8 = xb8 * xb8;
+            xb8 = xb8 * xb8;
+            return 1.0f / std::pow(1.0f + xa8, 0.125f) * (1.0f / std::pow(1.0f + xb8, 0.125f));
+        }
+        case 7: {
+            const float s = (f < fa) ? 1.0f : fa / f;
+            const float xb = f / fb;
+            return s * (1.0f / std::sqrt(1.0f + xb * xb));
+        }
+        case 10:
+            return 1.0f;
+        default:
+            stop_illegal_numsource(numsource);
     }
 }
 

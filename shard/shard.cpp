@@ -283,7 +283,7 @@ const std::string& Run::control(const std::string& name) {
 }
 
 std::ofstream Run::output(const std::string& name, const std::string& what,
-                         const textio::RunInputs& inputs) const {
+                          const textio::RunInputs& inputs) const {
     textio::refuse_input(name, what, inputs);
     if (mode_ == Mode::shard) {
         std::ofstream discard("/dev/null");

@@ -66,8 +66,8 @@ public:
 
     [[noreturn]] void bad_field(const std::string& field, std::size_t column) const {
         throw textio::Fatal("SMC file '" + name_ + "', line " + std::to_string(line_no_) +
-                            ", column " + std::to_string(column + 1) + ": cannot read '" +
-                            field + "' as a " + what_ + " value");
+                            ", column " + std::to_string(column + 1) + ": cannot read '" + field +
+                            "' as a " + what_ + " value");
     }
 
 private:
@@ -144,8 +144,10 @@ bool parse_real(const std::string& field, int32_t d, float& value) {
     long exponent = 0;
     if (i < s.size()) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
-        if (c == 'E' || c == 'D') ++i;
-        else if (c != '+' && c != '-') return false;
+        if (c == 'E' || c == 'D')
+            ++i;
+        else if (c != '+' && c != '-')
+            return false;
         std::size_t j = i;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
         if (j == s.size()) return false;
@@ -205,7 +207,8 @@ void smcwrite(const std::string& fname, float* y, std::vector<std::string>& text
     rheader[31] = amin;
     textio::write(out, "5(E15.7)", std::span<const float>(rheader, kSmcRealSlots));
 
-    for (int32_t k = 0; k < ncomments; ++k) textio::write(out, "A", fitted(comments[k], kSmcLineLength));
+    for (int32_t k = 0; k < ncomments; ++k)
+        textio::write(out, "A", fitted(comments[k], kSmcLineLength));
 
     for (int32_t i = 0; i < npts; ++i)
         if (std::fabs(y[i]) < kSmallestSample) y[i] = 0.0f;
@@ -238,7 +241,8 @@ void smcread(const std::string& fname, float tskip, float tlength, std::vector<f
         const std::string line = in.next(kRealsPerLine * kRealWidth);
         for (int32_t j = 0; j < kRealsPerLine; ++j) {
             const std::string field = line.substr(j * kRealWidth, kRealWidth);
-            if (!parse_real(field, kRealDecimals, rheader[k + j])) in.bad_field(field, j * kRealWidth);
+            if (!parse_real(field, kRealDecimals, rheader[k + j]))
+                in.bad_field(field, j * kRealWidth);
         }
     }
 
@@ -278,8 +282,8 @@ void smcread(const std::string& fname, float tskip, float tlength, std::vector<f
     } else if (nskip + nread > npts) {
         nread = npts - nskip;
     }
-    iheader[16] = static_cast<int32_t>(std::clamp<int64_t>(nread, std::numeric_limits<int32_t>::min(),
-                                                           std::numeric_limits<int32_t>::max()));
+    iheader[16] = static_cast<int32_t>(std::clamp<int64_t>(
+        nread, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     if (tlength == 0.0f) return;
 
     // y grows line by line, so that a sample count the file does not hold ends in the
@@ -289,10 +293,12 @@ void smcread(const std::string& fname, float tskip, float tlength, std::vector<f
     for (int64_t i = 0; i < ntotal; i += kSamplesPerLine) {
         const std::string line = in.next(kSamplesPerLine * kSampleWidth);
         const int64_t nfields = std::min<int64_t>(kSamplesPerLine, ntotal - i);
-        if (static_cast<int64_t>(y.size()) < i + nfields) y.resize(static_cast<std::size_t>(i + nfields));
+        if (static_cast<int64_t>(y.size()) < i + nfields)
+            y.resize(static_cast<std::size_t>(i + nfields));
         for (int64_t j = 0; j < nfields; ++j) {
             const std::string field = line.substr(j * kSampleWidth, kSampleWidth);
-            if (!parse_real(field, kSampleDecimals, y[i + j])) in.bad_field(field, j * kSampleWidth);
+            if (!parse_real(field, kSampleDecimals, y[i + j]))
+                in.bad_field(field, j * kSampleWidth);
         }
     }
     for (int64_t i = 0; i < nread; ++i) y[i] = y[nskip + i];

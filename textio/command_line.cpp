@@ -20,7 +20,7 @@ struct CommonOption {
     const char* name;
     const char* value_name;
 };
-constexpr CommonOption kCommon[] = {{"help", ""},   {"version", ""},     {"quiet", ""},
+constexpr CommonOption kCommon[] = {{"help", ""},     {"version", ""},          {"quiet", ""},
                                     {"threads", "N"}, {"memory-limit", "SIZE"}, {"csv", ""}};
 
 const OptionSpec* find_own(const ProgramInfo& info, std::string_view name) {

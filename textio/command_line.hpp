@@ -35,8 +35,8 @@ struct OptionSpec {
 };
 
 struct ProgramInfo {
-    std::string name;               // as typed at the shell: "peakgrid"
-    std::string_view help;          // the whole --help text
+    std::string name;                 // as typed at the shell: "peakgrid"
+    std::string_view help;            // the whole --help text
     bool takes_control_file = false;  // an optional first argument names the control file
     std::vector<OptionSpec> options;  // the program's own options
 };
@@ -48,7 +48,7 @@ struct CommandLine {
     int32_t threads = 0;                      // --threads N; 0 when not given
     // --memory-limit SIZE, else KORVA_MEMORY_LIMIT, in bytes; 0 when neither is given
     uint64_t memory_limit = 0;
-    std::string memory_limit_source;  // "--memory-limit" or "KORVA_MEMORY_LIMIT"
+    std::string memory_limit_source;            // "--memory-limit" or "KORVA_MEMORY_LIMIT"
     std::map<std::string, std::string> values;  // the program's own options given
 
     bool has(const std::string& name) const { return values.count(name) != 0; }

@@ -36,13 +36,17 @@ public:
     char read_char();
     // Values in free format, starting on a new answer line.
     template <class... T>
-    void read(T&... values) { reader_.read(values...); }
+    void read(T&... values) {
+        reader_.read(values...);
+    }
     // The reader of the answers: its name and line number place a refused answer.
     const FreeReader& answers() const { return reader_; }
 
     // Writes the records of one write in a record layout.
     template <class... Args>
-    void write(std::string_view layout, const Args&... args) { textio::write(out_, layout, args...); }
+    void write(std::string_view layout, const Args&... args) {
+        textio::write(out_, layout, args...);
+    }
 
     // The files the run reads: the output-file questions refuse them.
     RunInputs& inputs() { return inputs_; }

@@ -71,9 +71,7 @@ void CsvFile::row_fields(const std::vector<std::string>& fields) {
     write_line(line);
 }
 
-void CsvFile::write_line(const std::string& line) {
-    os_ << line << '\n';
-}
+void CsvFile::write_line(const std::string& line) { os_ << line << '\n'; }
 
 void CsvFile::close() { close_output_file(os_, what_); }
 

@@ -4,9 +4,8 @@
 #include <iostream>
 #include <new>
 
-#include "textio/stop.hpp"
-
 #include "textio/layout.hpp"
+#include "textio/stop.hpp"
 
 namespace textio {
 
@@ -55,7 +54,8 @@ int run_program(const std::function<void()>& body, std::string_view program) {
     } catch (const Fatal& f) {
         std::cout.flush();
         // after a signal, a failed read or write is the signal's doing: reported below
-        if (!f.diagnostic().empty() && stop_signal() == 0) std::cerr << escaped(f.diagnostic()) << '\n';
+        if (!f.diagnostic().empty() && stop_signal() == 0)
+            std::cerr << escaped(f.diagnostic()) << '\n';
         status = f.status();
     } catch (const std::bad_alloc&) {
         std::cout.flush();

@@ -51,7 +51,6 @@ std::string ask_existing_file(Console& con, const ExistingFileQuestion& q);
 // The control file of a batch program: the name given on the command line, which must
 // exist (Fatal naming it otherwise; nothing is asked), or the answer to the question.
 // The name is blank-padded to 80 characters, as an answer is, and never cut.
-std::string control_file_answer(Console& con, const ExistingFileQuestion& q,
-                                const CommandLine& cl);
+std::string control_file_answer(Console& con, const ExistingFileQuestion& q, const CommandLine& cl);
 
 }  // namespace textio

@@ -82,7 +82,7 @@ private:
 template <class... T>
 void FreeReader::read(T&... values) {
     static_assert(((std::is_same_v<T, float> || std::is_same_v<T, double> ||
-                    std::is_same_v<T, int32_t> || std::is_same_v<T, std::string>) && ...),
+                    std::is_same_v<T, int32_t> || std::is_same_v<T, std::string>)&&...),
                   "free-format items are float, double, int32_t or std::string");
     if constexpr (sizeof...(T) == 0) {
         read_targets({});

@@ -29,6 +29,8 @@
 // Digits: F and E fields show the exact binary value of the number, rounded to nearest
 // with ties to even (std::to_chars with a precision is exact); a float is widened to
 // double first, which is exact.
+#include "textio/layout.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -37,7 +39,6 @@
 #include <unordered_map>
 
 #include "textio/fatal.hpp"
-#include "textio/layout.hpp"
 
 namespace textio {
 
@@ -54,9 +55,9 @@ enum class Kind : uint8_t { A, I, F, E, X, T, P, Slash, Literal, Group };
 struct Node {
     Kind kind;
     int32_t repeat = 1;
-    int32_t w = 0;  // A: width (0 = the text's own); I, F, E: width; X: n; T: c; P: k
-    int32_t d = 0;  // I: m; F, E: decimals
-    int32_t e = 0;  // E: exponent digits (0 = the default form)
+    int32_t w = 0;     // A: width (0 = the text's own); I, F, E: width; X: n; T: c; P: k
+    int32_t d = 0;     // I: m; F, E: decimals
+    int32_t e = 0;     // E: exponent digits (0 = the default form)
     std::string text;  // literal
     std::vector<Node> children;
 };
@@ -130,9 +131,12 @@ private:
                 if (c == quote) quote = 0;
                 continue;
             }
-            if (c == '\'' || c == '"') quote = c;
-            else if (c == '(') ++depth;
-            else if (c == ')' && --depth == 0 && i + 1 != s_.size()) return false;
+            if (c == '\'' || c == '"')
+                quote = c;
+            else if (c == '(')
+                ++depth;
+            else if (c == ')' && --depth == 0 && i + 1 != s_.size())
+                return false;
         }
         return true;
     }
@@ -156,7 +160,8 @@ private:
         std::vector<Node> list;
         for (;;) {
             if (at_end() || peek() == ')' || peek() == ',')
-                fail(std::string("missing descriptor") + (at_end() ? " at the end" : " at \"" + rest() + "\""));
+                fail(std::string("missing descriptor") +
+                     (at_end() ? " at the end" : " at \"" + rest() + "\""));
             list.push_back(parse_item(depth));
             if (at_end()) {
                 if (depth > 0) fail("missing \")\"");
@@ -299,10 +304,13 @@ private:
 const Layout& cached_layout(std::string_view text) {
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
     constexpr std::size_t kMaxCached = 4096;
-    thread_local std::unordered_map<std::string, std::unique_ptr<Layout>, Hash, std::equal_to<>> cache;
+    thread_local std::unordered_map<std::string, std::unique_ptr<Layout>, Hash, std::equal_to<>>
+        cache;
     thread_local const Layout* last = nullptr;
 
     if (last && last->text == text) return *last;
@@ -337,8 +345,10 @@ void edit_nonfinite(char* field, int32_t w, double v) {
     } else {
         t = w >= 9 ? "-Infinity" : "-Inf";
     }
-    if (static_cast<int32_t>(t.size()) > w) stars(field, w);
-    else right_justify(field, w, t);
+    if (static_cast<int32_t>(t.size()) > w)
+        stars(field, w);
+    else
+        right_justify(field, w, t);
 }
 
 void edit_i(char* field, int32_t w, int32_t m, int32_t value) {
@@ -388,8 +398,10 @@ std::string round_to_power_of_ten(double a, int32_t r, std::string& scratch) {
     if (up) {
         std::size_t i = keep.size();
         while (i > 0 && keep[i - 1] == '9') keep[--i] = '0';
-        if (i == 0) keep.insert(0, 1, '1');
-        else ++keep[i - 1];
+        if (i == 0)
+            keep.insert(0, 1, '1');
+        else
+            ++keep[i - 1];
     }
     return keep;
 }
@@ -409,7 +421,8 @@ void edit_f(char* field, int32_t w, int32_t d, int32_t k, double v, std::string&
         scratch.resize(static_cast<std::size_t>(prec) + 330);
         auto r = std::to_chars(scratch.data(), scratch.data() + scratch.size(), a,
                                std::chars_format::fixed, prec);
-        const std::string_view txt(scratch.data(), static_cast<std::size_t>(r.ptr - scratch.data()));
+        const std::string_view txt(scratch.data(),
+                                   static_cast<std::size_t>(r.ptr - scratch.data()));
         const std::size_t point = txt.find('.');
         digits.assign(txt.substr(0, point));
         if (point != std::string_view::npos) digits.append(txt.substr(point + 1));
@@ -429,7 +442,8 @@ void edit_f(char* field, int32_t w, int32_t d, int32_t k, double v, std::string&
     bool drop_zero = false;
     if (len > w) {
         // The leading zero goes when that makes the text fit; one digit must remain.
-        if (zero_int && d > 0 && len - 1 <= w) drop_zero = true;
+        if (zero_int && d > 0 && len - 1 <= w)
+            drop_zero = true;
         else {
             stars(field, w);
             return;
@@ -472,7 +486,8 @@ void edit_e(char* field, int32_t w, int32_t d, int32_t e, int32_t k, double v,
         digits.push_back(txt[0]);
         if (nsig > 1) digits.append(txt.substr(2, epos - 2));
         int32_t e10 = 0;
-        std::from_chars(txt.data() + epos + (txt[epos + 1] == '+' ? 2 : 1), txt.data() + txt.size(), e10);
+        std::from_chars(txt.data() + epos + (txt[epos + 1] == '+' ? 2 : 1), txt.data() + txt.size(),
+                        e10);
         exponent = e10 + 1 - k;
     }
 
@@ -519,7 +534,8 @@ void edit_e(char* field, int32_t w, int32_t d, int32_t e, int32_t k, double v,
     int32_t len = static_cast<int32_t>(negative + mant.size() + ne);
     bool drop_zero = false;
     if (len > w) {
-        if (has_lead_zero && len - 1 <= w) drop_zero = true;
+        if (has_lead_zero && len - 1 <= w)
+            drop_zero = true;
         else {
             stars(field, w);
             return;
@@ -535,10 +551,14 @@ void edit_e(char* field, int32_t w, int32_t d, int32_t e, int32_t k, double v,
 
 const char* type_name(const Value& v) {
     switch (v.index()) {
-        case 0: return "an integer";
-        case 1: return "a real";
-        case 2: return "a double precision";
-        default: return "a text";
+        case 0:
+            return "an integer";
+        case 1:
+            return "a real";
+        case 2:
+            return "a double precision";
+        default:
+            return "a text";
     }
 }
 
@@ -560,8 +580,9 @@ public:
             const std::size_t before = next_;
             const bool more = walk(layout_.nodes, layout_.reversion);
             if (next_ == before)
-                throw Fatal("layout \"" + layout_.text +
-                            "\": its last group takes no values, so the values cannot all be written");
+                throw Fatal(
+                    "layout \"" + layout_.text +
+                    "\": its last group takes no values, so the values cannot all be written");
             if (!more) break;
         }
         end_record();
@@ -607,7 +628,10 @@ private:
     }
 
     [[noreturn]] void mismatch(const Node& n, const Value& v) const {
-        const char* d = n.kind == Kind::A ? "A" : n.kind == Kind::I ? "I" : n.kind == Kind::F ? "F" : "E";
+        const char* d = n.kind == Kind::A   ? "A"
+                        : n.kind == Kind::I ? "I"
+                        : n.kind == Kind::F ? "F"
+                                            : "E";
         throw Fatal("layout \"" + layout_.text + "\": " + d + " field given " + type_name(v) +
                     " value (value " + std::to_string(next_) + ")");
     }
@@ -631,9 +655,12 @@ private:
             case Kind::A: {
                 const auto* s = std::get_if<std::string_view>(&v);
                 if (!s) mismatch(n, v);
-                if (n.w == 0) put_text(*s);
-                else if (static_cast<int32_t>(s->size()) >= n.w) put_text(s->substr(0, static_cast<std::size_t>(n.w)));
-                else right_justify(field(n.w), n.w, *s);
+                if (n.w == 0)
+                    put_text(*s);
+                else if (static_cast<int32_t>(s->size()) >= n.w)
+                    put_text(s->substr(0, static_cast<std::size_t>(n.w)));
+                else
+                    right_justify(field(n.w), n.w, *s);
                 break;
             }
             case Kind::I: {
@@ -645,12 +672,17 @@ private:
             case Kind::F:
             case Kind::E: {
                 double x;
-                if (const auto* f = std::get_if<float>(&v)) x = static_cast<double>(*f);
-                else if (const auto* g = std::get_if<double>(&v)) x = *g;
-                else mismatch(n, v);
+                if (const auto* f = std::get_if<float>(&v))
+                    x = static_cast<double>(*f);
+                else if (const auto* g = std::get_if<double>(&v))
+                    x = *g;
+                else
+                    mismatch(n, v);
                 char* f = field(n.w);
-                if (n.kind == Kind::F) edit_f(f, n.w, n.d, scale_, x, scratch_);
-                else edit_e(f, n.w, n.d, n.e, scale_, x, layout_.text, scratch_);
+                if (n.kind == Kind::F)
+                    edit_f(f, n.w, n.d, scale_, x, scratch_);
+                else
+                    edit_e(f, n.w, n.d, n.e, scale_, x, layout_.text, scratch_);
                 break;
             }
             default:
@@ -731,8 +763,8 @@ void write_values(std::ostream& os, std::string_view layout, std::span<const Val
                             : std::holds_alternative<double>(v) ? std::isfinite(std::get<double>(v))
                                                                 : true;
         if (!finite) {
-            const double x = std::holds_alternative<float>(v) ? std::get<float>(v)
-                                                              : std::get<double>(v);
+            const double x =
+                std::holds_alternative<float>(v) ? std::get<float>(v) : std::get<double>(v);
             throw Fatal("value " + std::to_string(k + 1) + " of the line in the layout \"" +
                         std::string(layout) + "\" is " + free_format(x).substr(1) +
                         ", not a finite number; the line is not written");
@@ -768,9 +800,12 @@ std::string free_format_values(std::span<const Value> values) {
             continue;
         }
         std::to_chars_result r{};
-        if (const auto* i = std::get_if<int32_t>(&v)) r = std::to_chars(buf, buf + sizeof buf, *i);
-        else if (const auto* f = std::get_if<float>(&v)) r = std::to_chars(buf, buf + sizeof buf, *f);
-        else r = std::to_chars(buf, buf + sizeof buf, std::get<double>(v));
+        if (const auto* i = std::get_if<int32_t>(&v))
+            r = std::to_chars(buf, buf + sizeof buf, *i);
+        else if (const auto* f = std::get_if<float>(&v))
+            r = std::to_chars(buf, buf + sizeof buf, *f);
+        else
+            r = std::to_chars(buf, buf + sizeof buf, std::get<double>(v));
         out.append(buf, r.ptr);
     }
     return out;

@@ -97,16 +97,14 @@ decltype(auto) with_values(F&& f, const Args&... args) {
 template <class... Args>
 std::string format(std::string_view layout, const Args&... args) {
     std::string out;
-    detail::with_values([&](std::span<const Value> v) { format_append(out, layout, v); },
-                        args...);
+    detail::with_values([&](std::span<const Value> v) { format_append(out, layout, v); }, args...);
     if (!out.empty()) out.pop_back();  // the newline of the last record
     return out;
 }
 
 template <class... Args>
 void write(std::ostream& os, std::string_view layout, const Args&... args) {
-    detail::with_values([&](std::span<const Value> v) { write_values(os, layout, v); },
-                        args...);
+    detail::with_values([&](std::span<const Value> v) { write_values(os, layout, v); }, args...);
 }
 
 template <class... Args>

@@ -31,15 +31,16 @@ std::string progress_text(std::string_view program, int64_t done, int64_t total,
     t += unit;
     t += ", " + seconds_text(elapsed_seconds) + " elapsed";
     if (done > 0 && done < total) {
-        const double left = elapsed_seconds * static_cast<double>(total - done) /
-                            static_cast<double>(done);
+        const double left =
+            elapsed_seconds * static_cast<double>(total - done) / static_cast<double>(done);
         t += ", about " + seconds_text(left) + " left";
     }
     return t;
 }
 
 Progress::Progress(const CommandLine& cl, std::string_view program)
-    : item_lines_(!cl.quiet), program_(program),
+    : item_lines_(!cl.quiet),
+      program_(program),
       terminal_(::isatty(STDERR_FILENO) == 1 ? &std::cerr : nullptr) {}
 
 Progress::Progress(bool item_lines, std::string_view program, std::ostream* terminal)

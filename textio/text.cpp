@@ -20,7 +20,8 @@ void skipcmnt(FreeReader& nu, std::vector<std::string>& comment, int32_t& ncomme
             return;
         }
         ++ncomments;
-        if (comment.size() < static_cast<std::size_t>(ncomments)) comment.resize(static_cast<std::size_t>(ncomments));
+        if (comment.size() < static_cast<std::size_t>(ncomments))
+            comment.resize(static_cast<std::size_t>(ncomments));
         line.resize(length, ' ');
         comment[static_cast<std::size_t>(ncomments - 1)] = line;
     }

@@ -47,8 +47,10 @@ constexpr int32_t kTimeDomain = 1;      // tdflag of the parameter-file reader a
 // accwrite.ctl. Returns the name cut by trim_c in its 80-character buffer.
 std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
     std::string name = textio::control_file_answer(
-        con, {" Enter name of control file (cr = accwrite.ctl; ctl_brk to quit): ", true,
-              "accwrite.ctl", " ******* FILE DOES NOT EXIST ******* "}, cl);
+        con,
+        {" Enter name of control file (cr = accwrite.ctl; ctl_brk to quit): ", true, "accwrite.ctl",
+         " ******* FILE DOES NOT EXIST ******* "},
+        cl);
     int32_t nchar = 0;
     textio::trim_c(name, nchar);
     return name;
@@ -193,8 +195,8 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         need.per_thread = 6 * sizeof(float) * static_cast<uint64_t>(npw2);
         threads = recipes::threads_within_budget(
             recipes::memory_budget(cl), "accwrite",
-            "records of npw2 = " + std::to_string(npw2) + " samples (r = " +
-                textio::free_format(p.magdist.r).substr(1) +
+            "records of npw2 = " + std::to_string(npw2) +
+                " samples (r = " + textio::free_format(p.magdist.r).substr(1) +
                 " km, amag = " + textio::free_format(p.magdist.amag).substr(1) + ")",
             need, threads);
     }
@@ -218,9 +220,8 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     auto own = [&](int32_t isim) { return saved(isim) && shards.computes(isim - first_saved); };
     int32_t nsims_drawn = nsims_total;
     if (shards.mode() == shard::Mode::shard)
-        nsims_drawn = shards.owned_end() > 0
-                          ? first_saved - 1 + static_cast<int32_t>(shards.owned_end())
-                          : 0;
+        nsims_drawn =
+            shards.owned_end() > 0 ? first_saved - 1 + static_cast<int32_t>(shards.owned_end()) : 0;
     if (shards.merging()) nsims_drawn = 0;
     textio::Progress progress(cl, "accwrite");
     progress.begin(std::max(nsims_total, int32_t{0}), "records");

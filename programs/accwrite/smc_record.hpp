@@ -25,8 +25,8 @@ struct AccwriteRun {
     std::string time;          // 11 characters, as in the summary header
     std::string control_file;  // 80 characters, blank-padded
     float amag = 0.0f;
-    float r = 0.0f;            // km
-    int32_t nsims = 0;         // records to save
+    float r = 0.0f;     // km
+    int32_t nsims = 0;  // records to save
 };
 
 // The eight comment lines, 80 characters each, of file k holding simulation `isim`.

@@ -225,8 +225,8 @@ bool ask_another_pair(FrameState& st) {
     return c != 'n' && c != 'N';
 }
 
-void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps,
-               textio::Console& con, const textio::CommandLine& cl) {
+void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, textio::Console& con,
+               const textio::CommandLine& cl) {
     set_pi(p);
 
     FrameState st(con, opt);

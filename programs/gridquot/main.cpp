@@ -14,8 +14,8 @@
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
-#include "textio/finite.hpp"
 #include "textio/files.hpp"
+#include "textio/finite.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/text.hpp"
@@ -202,10 +202,9 @@ bool next_triple(textio::FreeReader& ctl, const std::string& ctl_name, Triple& t
     textio::write(std::cout, "2A", "  Table3 = ", t.out);
     if (textio::trimmed(t.num).empty()) return false;
     if (textio::trimmed(t.den).empty() || textio::trimmed(t.out).empty())
-        throw textio::Fatal(ctl_name + ": line " + std::to_string(ctl.line_number()) +
-                            " names no " +
-                            (textio::trimmed(t.den).empty() ? "denominator" : "output") +
-                            " table; run stopped");
+        throw textio::Fatal(
+            ctl_name + ": line " + std::to_string(ctl.line_number()) + " names no " +
+            (textio::trimmed(t.den).empty() ? "denominator" : "output") + " table; run stopped");
     return true;
 }
 
@@ -213,8 +212,9 @@ void run(const textio::CommandLine& cl) {
     textio::Console con;
 
     const std::string ctl_name = textio::trimmed(textio::control_file_answer(
-        con, {" Enter name of control file (cr = gridquot.ctl; ctl-brk to quit): ", false,
-              "gridquot.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "},
+        con,
+        {" Enter name of control file (cr = gridquot.ctl; ctl-brk to quit): ", false,
+         "gridquot.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "},
         cl));
 
     // With the control file named on the command line nothing is asked: --summary and
@@ -259,7 +259,9 @@ void run(const textio::CommandLine& cl) {
 
 int main(int argc, char** argv) {
     const textio::ProgramInfo info{
-        "gridquot", kHelpText, true,
+        "gridquot",
+        kHelpText,
+        true,
         {{"summary", "FILE", "summary file (default gridquot.sum)"},
          {"plain", "", "the tables hold plain values, not log10 values"}}};
     return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) { run(cl); });

@@ -25,7 +25,8 @@ void rcc(int32_t n, const std::string& text, int32_t ncstr_in, std::string& fiel
                       " WHICH IS GREATER THAN THE DIMENSION OF THE WORK ARRAY; QUITTING!!!!!");
         throw textio::Fatal("");
     }
-    std::string s = text.substr(0, std::min(text.size(), static_cast<std::size_t>(std::max(ncstr_in, 0))));
+    std::string s =
+        text.substr(0, std::min(text.size(), static_cast<std::size_t>(std::max(ncstr_in, 0))));
     rmv_tabs(s, static_cast<int32_t>(s.size()));
 
     const std::size_t declared = field.size();

@@ -57,8 +57,10 @@ constexpr float kGPerGal = 1.0f / 981.0f;  // 1/g, g = 981 cm/s^2
 // without input.
 std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
     return textio::trimmed(textio::control_file_answer(
-        con, {" Enter name of control file (cr = gridsynt.ctl; ctl-brk to quit): ", false,
-              "gridsynt.ctl", " ******* FILE DOES NOT EXIST ******* "}, cl));
+        con,
+        {" Enter name of control file (cr = gridsynt.ctl; ctl-brk to quit): ", false,
+         "gridsynt.ctl", " ******* FILE DOES NOT EXIST ******* "},
+        cl));
 }
 
 bool blank_line(const std::string& line) {
@@ -172,8 +174,8 @@ recipes::MemoryNeed pair_memory(int32_t nstart, int32_t nstop, int32_t npw2, int
 }
 
 std::string pair_text(int32_t npw2, const PairPlan::Pair& pair) {
-    return "records of npw2 = " + std::to_string(npw2) + " samples (r = " +
-           textio::free_format(pair.r).substr(1) +
+    return "records of npw2 = " + std::to_string(npw2) +
+           " samples (r = " + textio::free_format(pair.r).substr(1) +
            " km, amag = " + textio::free_format(pair.amag).substr(1) + ")";
 }
 
@@ -474,10 +476,12 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         }
         const PairPlan own_plan = own.size() == cases.size() ? plan : plan_pairs(own);
         std::size_t written = 0;
-        simulate_cases(p, own, own_plan, threads, recipes::memory_budget(cl), progress, [&](const Case& c, const CaseResult& res) {
-            run.record(f_col, own_item[written++], {res.psv, res.pga, res.pgv, res.arias});
-            write_case(c, res);
-        });
+        simulate_cases(
+            p, own, own_plan, threads, recipes::memory_budget(cl), progress,
+            [&](const Case& c, const CaseResult& res) {
+                run.record(f_col, own_item[written++], {res.psv, res.pga, res.pgv, res.arias});
+                write_case(c, res);
+            });
     }
     progress.end();
     if (bad_line) std::rethrow_exception(bad_line);

@@ -1,10 +1,10 @@
 // peakcalc: peak ground motion and response spectra by random vibration, one distance
 // and magnitude at a time, in the interactive run frame.
-#include "peakcalc_help.hpp"
-#include "textio/command_line.hpp"
 #include "korva/parameter_set.hpp"
+#include "peakcalc_help.hpp"
 #include "programs/frame/frame.hpp"
 #include "programs/peakcalc/peakcalc_steps.hpp"
+#include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
 

@@ -5,10 +5,10 @@
 // Runs from a control file; the tables are read back by gridquot.
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <exception>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -55,8 +55,10 @@ std::string first_chars(const std::string& text, std::size_t n) {
 // peakgrid.ctl. The end of standard input ends the run with a diagnostic.
 std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
     return textio::trimmed(textio::control_file_answer(
-        con, {" Enter name of control file (cr = peakgrid.ctl; ctl-brk to quit): ", false,
-              "peakgrid.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "}, cl));
+        con,
+        {" Enter name of control file (cr = peakgrid.ctl; ctl-brk to quit): ", false,
+         "peakgrid.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "},
+        cl));
 }
 
 [[noreturn]] void refuse(const textio::FreeReader& ctl, const std::string& what) {
@@ -296,7 +298,8 @@ TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells, b
             if (item_lines)
                 textio::write(con, "A,1X,F6.2,1X,F6.1,1X,F5.2", kind.patience, period, r,
                               g.amag[static_cast<std::size_t>(i - 1)]);
-            const Ordinate& o = cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)];
+            const Ordinate& o =
+                cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)];
             con << o.console;
             if (o.failure) {
                 b.failure = o.failure;
@@ -450,7 +453,8 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     // each with its own parameter set, and then written in order.
     int32_t ntables = 0;
     const bool legal_type = g.i_type_rs >= 0 && g.i_type_rs <= 2;
-    while (ntables < g.nper && (legal_type || !(g.periods[static_cast<std::size_t>(ntables)] > 0.0f)))
+    while (ntables < g.nper &&
+           (legal_type || !(g.periods[static_cast<std::size_t>(ntables)] > 0.0f)))
         ++ntables;
     // The grid's cells hold every table's value and console line until the tables are
     // written: their count and size are held against the memory budget before any is
@@ -460,16 +464,16 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         refuse(ctl, "nmag = " + std::to_string(g.nmag) + " by ndist = " + std::to_string(g.ndist) +
                         " cells are more than a run can count");
     constexpr uint64_t kConsoleLineBytes = 64;  // one progress line of a cell, with its buffer
-    const recipes::MemoryNeed need{
-        static_cast<uint64_t>(cells_wanted) *
-            (sizeof(Cell) + static_cast<uint64_t>(ntables) * (sizeof(Ordinate) + kConsoleLineBytes)),
-        sizeof(ParameterSet)};
+    const recipes::MemoryNeed need{static_cast<uint64_t>(cells_wanted) *
+                                       (sizeof(Cell) + static_cast<uint64_t>(ntables) *
+                                                           (sizeof(Ordinate) + kConsoleLineBytes)),
+                                   sizeof(ParameterSet)};
     const recipes::MemoryBudget budget = recipes::memory_budget(cl);
-    const int32_t threads = recipes::threads_within_budget(
-        budget, "peakgrid",
-        "a grid of " + std::to_string(cells_wanted) + " cells by " + std::to_string(ntables) +
-            " tables",
-        need, recipes::thread_count(cl.threads));
+    const int32_t threads =
+        recipes::threads_within_budget(budget, "peakgrid",
+                                       "a grid of " + std::to_string(cells_wanted) + " cells by " +
+                                           std::to_string(ntables) + " tables",
+                                       need, recipes::thread_count(cl.threads));
     const auto ncells = static_cast<int32_t>(cells_wanted);
     std::vector<Cell> cells(static_cast<std::size_t>(ncells));
     textio::Progress progress(cl, "peakgrid");
@@ -526,9 +530,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
 int main(int argc, char** argv) {
     const textio::ProgramInfo info{
-        "peakgrid",
-        kHelpText,
-        true,
+        "peakgrid", kHelpText, true,
         shard::with_shard_options(
             {{"table-names", "MODE",
               "short (default): 4-character period codes; long: every period named apart"},

@@ -49,8 +49,10 @@ constexpr float kGPerGal = 0.0010193679f;  // 1/981: cm/s^2 to g
 // peakscan.ctl. The end of standard input ends the run with a diagnostic.
 std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
     return textio::trimmed(textio::control_file_answer(
-        con, {" Enter name of control file (cr = peakscan.ctl; ctl-brk to quit): ", false,
-              "peakscan.ctl", " ******* FILE DOES NOT EXIST ******* "}, cl));
+        con,
+        {" Enter name of control file (cr = peakscan.ctl; ctl-brk to quit): ", false,
+         "peakscan.ctl", " ******* FILE DOES NOT EXIST ******* "},
+        cl));
 }
 
 // True when the line holds nothing but blanks, tabs and commas: such lines carry no case.
@@ -268,7 +270,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     if (run.mode() != shard::Mode::whole) run.set_items(ncases);
     std::vector<char> pair_needed(static_cast<std::size_t>(npairs), 0);
     for (int32_t k = 0; k < ncases; ++k)
-        if (run.computes(k)) pair_needed[static_cast<std::size_t>(cases[static_cast<std::size_t>(k)].pair)] = 1;
+        if (run.computes(k))
+            pair_needed[static_cast<std::size_t>(cases[static_cast<std::size_t>(k)].pair)] = 1;
 
     // The pairs' ground accelerations, then the cases, computed on the threads with one
     // parameter set per worker; every case's lines are written in list order.
@@ -374,9 +377,7 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
 int main(int argc, char** argv) {
     const textio::ProgramInfo info{
-        "peakscan",
-        kHelpText,
-        true,
+        "peakscan", kHelpText, true,
         shard::with_shard_options(
             {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {

@@ -21,8 +21,8 @@ constexpr std::size_t kRootChars = 8;  // characters of a file name's root in a 
 constexpr std::size_t kLabelLength = 12;
 constexpr std::size_t kSemLabelLength = 16;
 
-void write_time_series(std::ostream& os, int32_t npw2, float dt, const float* acc,
-                       const float* vel, const float* dis) {
+void write_time_series(std::ostream& os, int32_t npw2, float dt, const float* acc, const float* vel,
+                       const float* dis) {
     textio::write(os, "T12,A,T24,A,T36,A,T48,A", "T", "A", "V", "D");
     for (int32_t i = 0; i < npw2; ++i) {
         const float t = static_cast<float>(i) * dt;
@@ -102,8 +102,8 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
     need.shared += 3 * sizeof(float) * static_cast<uint64_t>(npw2);
     const int32_t threads = recipes::threads_within_budget(
         recipes::memory_budget(st.cl), program_,
-        "records of npw2 = " + std::to_string(npw2) + " samples (r = " +
-            textio::free_format(p.magdist.r).substr(1) +
+        "records of npw2 = " + std::to_string(npw2) +
+            " samples (r = " + textio::free_format(p.magdist.r).substr(1) +
             " km, amag = " + textio::free_format(p.magdist.amag).substr(1) + ")",
         need, threads_);
 
@@ -149,8 +149,8 @@ recipes::MemoryNeed TimeDomainSteps::engine_memory(int32_t nper) const {
 
 void TimeDomainSteps::write_record_layout(ParameterSet& p, FrameState& st) {
     const float dt = p.tdsim_params.dt;
-    textio::write(st.summary, "2X,A,I6,1X,F8.5,2(1X,F6.1)", " npw2, dt, te, total duration = ",
-                  npw2, dt, te, static_cast<float>(npw2) * dt);
+    textio::write(st.summary, "2X,A,I6,1X,F8.5,2(1X,F6.1)",
+                  " npw2, dt, te, total duration = ", npw2, dt, te, static_cast<float>(npw2) * dt);
 }
 
 void TimeDomainSteps::write_pair_results(ParameterSet& p, FrameState& st) {

@@ -68,10 +68,9 @@ protected:
         textio::Console con(in, out);
         std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
         try {
-            korva::fs_td(p, con, per.data(), nper, r.psv.data(), r.sd_psv.data(), r.pga,
-                         r.sd_pga, r.pgv, r.sd_pgv, r.pgd, r.sd_pgd, r.arias, r.sd_arias,
-                         psvcalc, isim_save, r.acc.data(), r.vel.data(), r.dis.data(),
-                         l.nstart, l.nstop, l.npw2, l.te);
+            korva::fs_td(p, con, per.data(), nper, r.psv.data(), r.sd_psv.data(), r.pga, r.sd_pga,
+                         r.pgv, r.sd_pgv, r.pgd, r.sd_pgd, r.arias, r.sd_arias, psvcalc, isim_save,
+                         r.acc.data(), r.vel.data(), r.dis.data(), l.nstart, l.nstop, l.npw2, l.te);
         } catch (...) {
             std::cerr.rdbuf(old_err);
             throw;

@@ -29,8 +29,14 @@ inline std::unique_ptr<korva::ParameterSet> wna_rock(int32_t nsims) {
     auto& g = p->gsprd_params;
     g.r_ref = 1.0f;
     g.nsegs = 2;
-    g.rlow[0] = 1.0f;  g.a_s[0] = -1.0f; g.b_s[0] = 0.0f; g.m_s[0] = 6.5f;
-    g.rlow[1] = 40.0f; g.a_s[1] = -0.5f; g.b_s[1] = 0.0f; g.m_s[1] = 6.5f;
+    g.rlow[0] = 1.0f;
+    g.a_s[0] = -1.0f;
+    g.b_s[0] = 0.0f;
+    g.m_s[0] = 6.5f;
+    g.rlow[1] = 40.0f;
+    g.a_s[1] = -0.5f;
+    g.b_s[1] = 0.0f;
+    g.m_s[1] = 6.5f;
     p->q_params = {1.0f, 180.0f, 0.45f, 1.0f, 1.0f, 1.0f, 180.0f, 0.45f, 3.5f};
     p->source_dur_params = {1.0f, 0.0f};
     auto& pd = p->path_dur_params;
@@ -39,8 +45,10 @@ inline std::unique_ptr<korva::ParameterSet> wna_rock(int32_t nsims) {
     pd.dur[0] = 0.0f;
     pd.slast = 0.05f;
     auto& sa = p->site_amp_params;
-    const float famp[] = {0.01f, 0.09f, 0.16f, 0.51f, 0.84f, 1.25f, 2.26f, 3.17f, 6.05f, 16.60f, 61.20f};
-    const float amp[] = {1.00f, 1.10f, 1.18f, 1.42f, 1.58f, 1.74f, 2.06f, 2.25f, 2.58f, 3.13f, 4.00f};
+    const float famp[] = {0.01f, 0.09f, 0.16f, 0.51f,  0.84f, 1.25f,
+                          2.26f, 3.17f, 6.05f, 16.60f, 61.20f};
+    const float amp[] = {1.00f, 1.10f, 1.18f, 1.42f, 1.58f, 1.74f,
+                         2.06f, 2.25f, 2.58f, 3.13f, 4.00f};
     sa.namps = 11;
     for (int i = 0; i < 11; ++i) {
         sa.famp[i] = famp[i];

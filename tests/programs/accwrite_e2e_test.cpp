@@ -94,9 +94,11 @@ fs::path run_dir(const std::string& name, const std::string& params = example_pa
 std::string control(const std::string& stem, float amag, float r, int total, int start, int nsims,
                     const std::string& params = "wna.params") {
     std::ostringstream s;
-    s << "!title\nGenerated run\n!summary\nacc.sum\n!params\n" << params << "\n!stem\n" << stem
-      << "\n!amag, r\n" << amag << ' ' << r << "\n!nsims_total, nsims_start, nsims\n" << total << ' '
-      << start << ' ' << nsims << '\n';
+    s << "!title\nGenerated run\n!summary\nacc.sum\n!params\n"
+      << params << "\n!stem\n"
+      << stem << "\n!amag, r\n"
+      << amag << ' ' << r << "\n!nsims_total, nsims_start, nsims\n"
+      << total << ' ' << start << ' ' << nsims << '\n';
     return s.str();
 }
 
@@ -171,7 +173,8 @@ int lines_of_samples(int32_t npw2) { return (npw2 + 7) / 8; }
 void expect_smc_layout(const std::vector<std::string>& f, const std::string& data_type,
                        int32_t npw2, int k, int nsims, int isim, const std::string& ctl_name,
                        float amag, float r) {
-    ASSERT_EQ(f.size(), kHeaderLines + kComments + static_cast<std::size_t>(lines_of_samples(npw2)));
+    ASSERT_EQ(f.size(),
+              kHeaderLines + kComments + static_cast<std::size_t>(lines_of_samples(npw2)));
     EXPECT_EQ(f[0], data_type);
     for (int i = 1; i < 11; ++i) {
         if (i == 6) continue;
@@ -193,7 +196,8 @@ void expect_smc_layout(const std::vector<std::string>& f, const std::string& dat
     EXPECT_EQ(f[23].substr(30), u + u + u);
     for (int i = 24; i < 27; ++i) EXPECT_EQ(f[i], u + u + u + u + u) << "rheader line " << i - 16;
 
-    const std::vector<std::string> c(f.begin() + kHeaderLines, f.begin() + kHeaderLines + kComments);
+    const std::vector<std::string> c(f.begin() + kHeaderLines,
+                                     f.begin() + kHeaderLines + kComments);
     EXPECT_EQ(c[0], pad("|"));
     EXPECT_EQ(c[1], pad("| File made using program accwrite"));
     EXPECT_TRUE(std::regex_match(
@@ -230,13 +234,16 @@ void expect_read_back(const fs::path& file, const std::vector<float>& acc, float
     const auto imin = std::min_element(acc.begin(), acc.end()) - acc.begin();
     const double vmax = acc[static_cast<std::size_t>(imax)];
     const double vmin = acc[static_cast<std::size_t>(imin)];
-    EXPECT_NEAR(rh[28], dt * static_cast<double>(imax), kRelTolHeader * dt * static_cast<double>(imax));
+    EXPECT_NEAR(rh[28], dt * static_cast<double>(imax),
+                kRelTolHeader * dt * static_cast<double>(imax));
     EXPECT_NEAR(rh[29], vmax, kRelTolHeader * std::fabs(vmax));
-    EXPECT_NEAR(rh[30], dt * static_cast<double>(imin), kRelTolHeader * dt * static_cast<double>(imin));
+    EXPECT_NEAR(rh[30], dt * static_cast<double>(imin),
+                kRelTolHeader * dt * static_cast<double>(imin));
     EXPECT_NEAR(rh[31], vmin, kRelTolHeader * std::fabs(vmin));
     // the peak of text line 7 is the extreme of larger magnitude, printed 1P,E9.3E1
     const double peak = std::fabs(vmin) > std::fabs(vmax) ? vmin : vmax;
-    EXPECT_NEAR(std::strtod(text[6].substr(41, 9).c_str(), nullptr), peak, kRelTolPeak * std::fabs(peak));
+    EXPECT_NEAR(std::strtod(text[6].substr(41, 9).c_str(), nullptr), peak,
+                kRelTolPeak * std::fabs(peak));
 }
 
 std::vector<std::string> smc_files(const fs::path& dir) {
@@ -307,7 +314,8 @@ TEST(AccwriteE2E, SavesSimulationsThreeAndFourOfFive) {
     EXPECT_TRUE(std::regex_match(s[7], std::regex(R"( Date: \d\d/\d\d/\d\d  )"))) << s[7];
     EXPECT_TRUE(std::regex_match(s[8], std::regex(R"( Time: \d\d:\d\d:\d\d\.\d\d)"))) << s[8];
     EXPECT_EQ(s[9], " file with parameters: wna.params");
-    for (std::size_t i = 0; i < echo.size(); ++i) EXPECT_EQ(s[10 + i], echo[i]) << "echo line " << i + 1;
+    for (std::size_t i = 0; i < echo.size(); ++i)
+        EXPECT_EQ(s[10 + i], echo[i]) << "echo line " << i + 1;
     const std::size_t e = 10 + echo.size();
     EXPECT_EQ(s[e], " Stem = run");
     EXPECT_EQ(s[e + 1], " amag    r =");
@@ -323,8 +331,10 @@ TEST(AccwriteE2E, SavesSimulationsThreeAndFourOfFive) {
     std::snprintf(npw2_line, sizeof npw2_line, " npw2, te =  %6d %8.2f", rec.npw2, rec.te);
     EXPECT_EQ(s[e + 5], npw2_line);
     EXPECT_EQ(s[e + 6], "");
-    EXPECT_TRUE(std::regex_match(s[e + 7], std::regex(R"(   Time Stop: \d\d:\d\d:\d\d\.\d\d)"))) << s[e + 7];
-    EXPECT_TRUE(std::regex_match(s[e + 8], std::regex(R"(   Elapsed time \(sec\):  [ \d]{4}\.\d)"))) << s[e + 8];
+    EXPECT_TRUE(std::regex_match(s[e + 7], std::regex(R"(   Time Stop: \d\d:\d\d:\d\d\.\d\d)")))
+        << s[e + 7];
+    EXPECT_TRUE(std::regex_match(s[e + 8], std::regex(R"(   Elapsed time \(sec\):  [ \d]{4}\.\d)")))
+        << s[e + 8];
 
     // the two files: simulations 3 and 4
     EXPECT_EQ(smc_files(dir), (std::vector<std::string>{"run001.smc", "run002.smc"}));
@@ -334,7 +344,8 @@ TEST(AccwriteE2E, SavesSimulationsThreeAndFourOfFive) {
         SCOPED_TRACE(file.filename().string());
         expect_smc_layout(f, "1 UNCORRECTED ACCELEROGRAM", rec.npw2, k, 2, k + 2,
                           "accwrite_run.ctl", kM, kR);
-        expect_samples(smc_samples(f), rec.acc[static_cast<std::size_t>(k + 1)], file.filename().string());
+        expect_samples(smc_samples(f), rec.acc[static_cast<std::size_t>(k + 1)],
+                       file.filename().string());
         expect_read_back(file, rec.acc[static_cast<std::size_t>(k + 1)], rec.dt, f);
         EXPECT_EQ(slurp(file).back(), '\n');  // the last data line ends; no empty line follows
     }
@@ -389,11 +400,27 @@ TEST(AccwriteE2E, SimulationsSavedAndFileNames) {
         {"empty stem", "", 2, 1, 2, {"001.smc", "002.smc"}, {1, 2}},
         {"stem of 5 characters", "abcde", 1, 1, 1, {"abcde001.smc"}, {1}},
         {"stem of 6 characters: I2.2", "record", 2, 1, 2, {"record01.smc", "record02.smc"}, {1, 2}},
-        {"stem of 8 characters: first 7, I1", "station1", 2, 1, 2, {"station1.smc", "station2.smc"}, {1, 2}},
-        {"stem longer than 20 characters: cut at 20, then 7", "abcdefghijklmnopqrstuvwxyz", 1, 1, 1,
-         {"abcdefg1.smc"}, {1}},
-        {"nsims beyond nsims_total: up to the last simulation", "run", 4, 3, 5,
-         {"run001.smc", "run002.smc"}, {3, 4}},
+        {"stem of 8 characters: first 7, I1",
+         "station1",
+         2,
+         1,
+         2,
+         {"station1.smc", "station2.smc"},
+         {1, 2}},
+        {"stem longer than 20 characters: cut at 20, then 7",
+         "abcdefghijklmnopqrstuvwxyz",
+         1,
+         1,
+         1,
+         {"abcdefg1.smc"},
+         {1}},
+        {"nsims beyond nsims_total: up to the last simulation",
+         "run",
+         4,
+         3,
+         5,
+         {"run001.smc", "run002.smc"},
+         {3, 4}},
         {"nsims_start beyond nsims_total: no file", "run", 2, 3, 1, {}, {}},
         {"nsims_total 0: no file", "run", 0, 1, 1, {}, {}},
         {"nsims 0: no file", "run", 2, 1, 0, {}, {}},
@@ -402,7 +429,8 @@ TEST(AccwriteE2E, SimulationsSavedAndFileNames) {
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path dir = run_dir("accwrite_save");
-        const e2e::RunResult res = run_accwrite(dir, control(c.stem, kM, kR, c.total, c.start, c.nsims));
+        const e2e::RunResult res =
+            run_accwrite(dir, control(c.stem, kM, kR, c.total, c.start, c.nsims));
         ASSERT_EQ(res.status, 0) << (res.err.empty() ? "" : res.err[0]);
         std::vector<std::string> sorted = c.names;
         std::sort(sorted.begin(), sorted.end());
@@ -417,7 +445,8 @@ TEST(AccwriteE2E, SimulationsSavedAndFileNames) {
         // the summary file is complete whatever was saved
         const std::vector<std::string> s = read_lines(dir / "acc.sum");
         ASSERT_GE(s.size(), 2u);
-        EXPECT_TRUE(std::regex_match(s.back(), std::regex(R"(   Elapsed time \(sec\):  [ \d]{4}\.\d)")));
+        EXPECT_TRUE(
+            std::regex_match(s.back(), std::regex(R"(   Elapsed time \(sec\):  [ \d]{4}\.\d)")));
         // every simulation is computed, saved or not
         int progress = 0;
         for (const std::string& l : res.out)
@@ -471,7 +500,8 @@ TEST(AccwriteE2E, RepeatedRunDiffersOnlyInCommentThree) {
     const std::string first1 = slurp(dir / "rep001.smc");
     const std::string first2 = slurp(dir / "rep002.smc");
     ASSERT_EQ(run_accwrite(dir, ctl).status, 0);
-    for (const auto& [name, before] : {std::pair{"rep001.smc", first1}, std::pair{"rep002.smc", first2}}) {
+    for (const auto& [name, before] :
+         {std::pair{"rep001.smc", first1}, std::pair{"rep002.smc", first2}}) {
         std::vector<std::string> a, b = read_lines(dir / name);
         std::istringstream in(before);
         for (std::string l; std::getline(in, l);) a.push_back(l);
@@ -536,12 +566,14 @@ TEST(AccwriteE2E, FailingRunsStopWithStatus) {
 // summary file with the lines written before it.
 TEST(AccwriteE2E, MissingParameterFileQuits) {
     const fs::path dir = run_dir("accwrite_noparams");
-    const e2e::RunResult res = run_accwrite(dir, control("x", kM, kR, 1, 1, 1, "  nosuch.params  "));
+    const e2e::RunResult res =
+        run_accwrite(dir, control("x", kM, kR, 1, 1, 1, "  nosuch.params  "));
     EXPECT_NE(res.status, 0);
     ASSERT_FALSE(res.out.empty());
     // the prompt keeps the cursor on its line, so the message follows it
-    EXPECT_EQ(res.out.back(), kPrompt +
-              " ******* Parameter file nosuch.params does not exist; QUITTING!!! ******* ");
+    EXPECT_EQ(
+        res.out.back(),
+        kPrompt + " ******* Parameter file nosuch.params does not exist; QUITTING!!! ******* ");
     const std::vector<std::string> s = read_lines(dir / "acc.sum");
     ASSERT_EQ(s.size(), 9u);
     EXPECT_EQ(s[0], " Summary file for program accwrite");
@@ -560,14 +592,16 @@ TEST(AccwriteE2E, FileNumberBeyondItsFieldStopsTheRun) {
         std::string last_name;
     };
     const Records rec = synthesise(e2e::example_params(), 1);
-    for (const Case& c : {Case{"station1", 9, "station9.smc"}, Case{"record", 99, "record99.smc"}}) {
+    for (const Case& c :
+         {Case{"station1", 9, "station9.smc"}, Case{"record", 99, "record99.smc"}}) {
         SCOPED_TRACE(c.stem);
         const fs::path dir = run_dir("accwrite_overflow");
         const e2e::RunResult res =
             run_accwrite(dir, control(c.stem, kM, kR, c.capacity + 2, 1, c.capacity + 2));
         EXPECT_NE(res.status, 0);
         ASSERT_FALSE(res.err.empty());
-        EXPECT_NE(res.err[0].find("file number " + std::to_string(c.capacity + 1)), std::string::npos)
+        EXPECT_NE(res.err[0].find("file number " + std::to_string(c.capacity + 1)),
+                  std::string::npos)
             << res.err[0];
         const std::vector<std::string> names = smc_files(dir);
         EXPECT_EQ(names.size(), static_cast<std::size_t>(c.capacity));

@@ -91,10 +91,12 @@ TEST(CommandLine, UsageErrorsEndWithStatusTwoAndWriteNothing) {
             EXPECT_EQ(r.status, 2) << prog << " " << c.reason;
             ASSERT_EQ(r.err.size(), 2u) << prog << " " << c.reason;
             EXPECT_EQ(r.err[0], prog + ": " + c.reason);
-            EXPECT_EQ(r.err[1].rfind("usage: " + prog + " [--help] [--version] [--quiet] [--threads N]", 0),
+            EXPECT_EQ(r.err[1].rfind(
+                          "usage: " + prog + " [--help] [--version] [--quiet] [--threads N]", 0),
                       0u)
                 << r.err[1];
-            EXPECT_EQ(r.err[1].find("[CONTROL-FILE]") != std::string::npos, is_batch(prog)) << r.err[1];
+            EXPECT_EQ(r.err[1].find("[CONTROL-FILE]") != std::string::npos, is_batch(prog))
+                << r.err[1];
             EXPECT_TRUE(r.out.empty()) << prog;
             EXPECT_TRUE(files_in(dir).empty()) << prog;
         }
@@ -136,26 +138,51 @@ TEST(CommandLine, ControlFileArgumentWritesWhatTheDialogueWrites) {
         std::string program;
         std::vector<std::string> fixtures;
         std::string control;
-        std::string params_as;  // the bundled model copied under this name ("" = none)
-        std::string dialogue;   // the answers of the dialogue run
+        std::string params_as;          // the bundled model copied under this name ("" = none)
+        std::string dialogue;           // the answers of the dialogue run
         std::vector<std::string> args;  // beside the control file
         int status = 0;
     };
     const std::vector<Case> cases = {
-        {"peakgrid", {"peakgrid_gr.ctl"}, "peakgrid_gr.ctl", "wna-generic-rock.params",
-         "peakgrid_gr.ctl\n", {}},
-        {"peakscan", {"peakscan_cases.ctl"}, "peakscan_cases.ctl", "wna-generic-rock.params",
-         "peakscan_cases.ctl\n", {}},
-        {"gridsynt", {"gridsynt_cases.ctl", "gridsynt_fast.params"}, "gridsynt_cases.ctl", "",
-         "gridsynt_cases.ctl\n", {}},
-        {"accwrite", {"accwrite_run.ctl"}, "accwrite_run.ctl", "wna.params", "accwrite_run.ctl\n",
+        {"peakgrid",
+         {"peakgrid_gr.ctl"},
+         "peakgrid_gr.ctl",
+         "wna-generic-rock.params",
+         "peakgrid_gr.ctl\n",
+         {}},
+        {"peakscan",
+         {"peakscan_cases.ctl"},
+         "peakscan_cases.ctl",
+         "wna-generic-rock.params",
+         "peakscan_cases.ctl\n",
+         {}},
+        {"gridsynt",
+         {"gridsynt_cases.ctl", "gridsynt_fast.params"},
+         "gridsynt_cases.ctl",
+         "",
+         "gridsynt_cases.ctl\n",
+         {}},
+        {"accwrite",
+         {"accwrite_run.ctl"},
+         "accwrite_run.ctl",
+         "wna.params",
+         "accwrite_run.ctl\n",
          {}},
         // gridquot's two further answers: the summary name and "log values?" (empty: yes).
-        {"gridquot", {"gridquot_num.tbl", "gridquot_den.tbl"}, "gridquot.ctl", "",
-         "gridquot.ctl\n\n\n", {}},
+        {"gridquot",
+         {"gridquot_num.tbl", "gridquot_den.tbl"},
+         "gridquot.ctl",
+         "",
+         "gridquot.ctl\n\n\n",
+         {}},
         // plain values: the zero denominator cell ends both runs alike, with status 1
-        {"gridquot", {"gridquot_num.tbl", "gridquot_den.tbl"}, "gridquot.ctl", "",
-         "gridquot.ctl\nratios.sum\nn\n", {"--summary", "ratios.sum", "--plain"}, 1},
+        {"gridquot",
+         {"gridquot_num.tbl", "gridquot_den.tbl"},
+         "gridquot.ctl",
+         "",
+         "gridquot.ctl\nratios.sum\nn\n",
+         {"--summary", "ratios.sum", "--plain"},
+         1},
     };
     for (const Case& c : cases) {
         std::vector<std::vector<fs::path>> listing;
@@ -180,7 +207,8 @@ TEST(CommandLine, ControlFileArgumentWritesWhatTheDialogueWrites) {
             listing.push_back(files_in(dir));
             std::map<fs::path, std::vector<std::string>> m;
             for (const fs::path& f : listing.back())
-                if (std::find(inputs.begin(), inputs.end(), f) == inputs.end()) m[f] = masked(dir / f);
+                if (std::find(inputs.begin(), inputs.end(), f) == inputs.end())
+                    m[f] = masked(dir / f);
             EXPECT_FALSE(m.empty()) << c.program << " wrote nothing";
             contents.push_back(m);
         }

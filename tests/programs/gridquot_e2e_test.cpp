@@ -63,7 +63,8 @@ std::vector<float> numbers(const std::string& line) {
 }
 
 const std::string kPrompt1 = " Enter name of control file (cr = gridquot.ctl; ctl-brk to quit): ";
-const std::string kPrompts23 = " Enter name of summary file:   Are table values log values? (cr or y=yes)";
+const std::string kPrompts23 =
+    " Enter name of summary file:   Are table values log values? (cr or y=yes)";
 
 // The output table for num.tbl / den.tbl, apart from its rows.
 void expect_head(const std::vector<std::string>& t, const std::string& line2_names) {
@@ -108,20 +109,24 @@ TEST(Gridquot, LogAndPlainQuotients) {
         const auto r = run_program("gridquot", dir, "\nq.sum\n" + c.answer + "\n");
         const bool plain = c.rows == &kPlainRows;
         EXPECT_EQ(r.status, plain ? 1 : 0) << c.what;
-        EXPECT_EQ(r.out, (std::vector<std::string>{kPrompt1, kPrompts23 + "  Table1 = num.tbl     ",
-                                                   "  Table2 = den.tbl     ", "  Table3 = q.tbl       "}))
+        EXPECT_EQ(r.out,
+                  (std::vector<std::string>{kPrompt1, kPrompts23 + "  Table1 = num.tbl     ",
+                                            "  Table2 = den.tbl     ", "  Table3 = q.tbl       "}))
             << c.what;
         const auto t = read_lines(dir / "q.tbl");
         expect_head(t, "num.tbl divided by den.tbl = q.tbl");
         EXPECT_EQ(std::vector<std::string>(t.begin() + 9, t.end()), *c.rows) << c.what;
-        EXPECT_EQ(read_lines(dir / "q.sum"),
-                  plain ? std::vector<std::string>{}
-                        : std::vector<std::string>{"  Processed:  num.tbl      den.tbl      q.tbl       "})
+        EXPECT_EQ(
+            read_lines(dir / "q.sum"),
+            plain
+                ? std::vector<std::string>{}
+                : std::vector<std::string>{"  Processed:  num.tbl      den.tbl      q.tbl       "})
             << c.what;
         // the zero denominator cell of plain mode: one line naming file, row and cell
         if (plain) {
             ASSERT_EQ(r.err.size(), 1u) << c.what;
-            EXPECT_EQ(r.err[0].rfind("q.tbl: row 2, magnitude 3 of num.tbl over den.tbl (cells 2.5 0)", 0),
+            EXPECT_EQ(r.err[0].rfind(
+                          "q.tbl: row 2, magnitude 3 of num.tbl over den.tbl (cells 2.5 0)", 0),
                       0u)
                 << r.err[0];
         } else {
@@ -148,7 +153,8 @@ TEST(Gridquot, StopsAtTheEndOfTheControlList) {
     };
     for (const Case& c : cases) {
         const fs::path dir = tables_dir("gridquot_stop");
-        write_file(dir / "q.ctl", "num.tbl den.tbl first.tbl\n" + c.line + "\nnum.tbl den.tbl never.tbl\n");
+        write_file(dir / "q.ctl",
+                   "num.tbl den.tbl first.tbl\n" + c.line + "\nnum.tbl den.tbl never.tbl\n");
         const auto r = run_program("gridquot", dir, "q.ctl\nq.sum\n\n");
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_TRUE(fs::exists(dir / "first.tbl")) << c.what;
@@ -204,7 +210,8 @@ TEST(Gridquot, FieldsOfTheControlLines) {
         EXPECT_EQ(r.out[1 + 3 * i], t1) << c.line;
         EXPECT_EQ(r.out[2 + 3 * i], "  Table2 = " + pad(c.den, 12)) << c.line;
         EXPECT_EQ(r.out[3 + 3 * i], "  Table3 = " + pad(c.out, 12)) << c.line;
-        EXPECT_EQ(sum[i], "  Processed:  " + pad(c.num, 12) + " " + pad(c.den, 12) + " " + pad(c.out, 12))
+        EXPECT_EQ(sum[i],
+                  "  Processed:  " + pad(c.num, 12) + " " + pad(c.den, 12) + " " + pad(c.out, 12))
             << c.line;
         EXPECT_EQ(read_lines(dir / c.out).size(), 11u) << c.line;
     }
@@ -225,7 +232,8 @@ TEST(Gridquot, WideTablesKeepTheirShape) {
     const auto rows = read_lines(fs::path(KORVA_FIXTURE_DIR) / "gridquot_wide_rows.txt");
     ASSERT_EQ(t.size(), 10u + rows.size());
     EXPECT_EQ(t[1], pad(pad(" log psa(cm/s/s), T, damp =   1.0000  0.05", 40) +
-                            " | wnum.tbl divided by wden.tbl = w.tbl", 80));
+                            " | wnum.tbl divided by wden.tbl = w.tbl",
+                        80));
     EXPECT_EQ(numbers(t[5]), (std::vector<float>{4.0f, 7.1f, 0.1f, 32.0f}));
     EXPECT_EQ(t[8], pad(in[8], 165));
     EXPECT_EQ(t[9], pad(in[9], 165));
@@ -253,9 +261,11 @@ TEST(Gridquot, GridsThatDifferStopTheRun) {
     // E11.3 of the denominator's and the numerator's values in turn
     const std::vector<Case> cases = {
         {"magnitudes", "badmag.tbl",
-         " ABORT! amaglow, amaghigh, damag .ne.;    0.550E+01  0.500E+01  0.650E+01  0.600E+01  0.500E+00  0.500E+00"},
+         " ABORT! amaglow, amaghigh, damag .ne.;    0.550E+01  0.500E+01  0.650E+01  0.600E+01  "
+         "0.500E+00  0.500E+00"},
         {"distances", "baddist.tbl",
-         " ABORT! rlow, rhigh, dlogr .ne.;    0.200E+02  0.100E+02  0.100E+03  0.100E+03  0.700E+00  0.100E+01"},
+         " ABORT! rlow, rhigh, dlogr .ne.;    0.200E+02  0.100E+02  0.100E+03  0.100E+03  "
+         "0.700E+00  0.100E+01"},
     };
     for (const Case& c : cases) {
         const fs::path dir = tables_dir("gridquot_abort");
@@ -264,7 +274,8 @@ TEST(Gridquot, GridsThatDifferStopTheRun) {
         EXPECT_NE(r.status, 0) << c.what;
         ASSERT_FALSE(r.out.empty());
         EXPECT_EQ(r.out.back(), c.abort_line) << c.what;
-        EXPECT_EQ(read_lines(dir / "a.tbl").size(), 4u) << c.what << ": the table keeps its first four lines";
+        EXPECT_EQ(read_lines(dir / "a.tbl").size(), 4u)
+            << c.what << ": the table keeps its first four lines";
         EXPECT_TRUE(read_lines(dir / "a.sum").empty()) << c.what;
         EXPECT_FALSE(fs::exists(dir / "never.tbl")) << c.what;
     }
@@ -307,9 +318,9 @@ TEST(Gridquot, DialogueEdges) {
         const fs::path dir = tables_dir("gridquot_noctl");
         const auto r = run_program("gridquot", dir, "nosuch.ctl\nnosuch2.ctl\n", 10);
         EXPECT_NE(r.status, 0);
-        EXPECT_EQ(r.out, (std::vector<std::string>{kPrompt1, " ******* CONTROL FILE DOES NOT EXIST ******* ",
-                                                   kPrompt1, " ******* CONTROL FILE DOES NOT EXIST ******* ",
-                                                   kPrompt1}));
+        EXPECT_EQ(r.out, (std::vector<std::string>{
+                             kPrompt1, " ******* CONTROL FILE DOES NOT EXIST ******* ", kPrompt1,
+                             " ******* CONTROL FILE DOES NOT EXIST ******* ", kPrompt1}));
     }
     // an empty summary-file name writes the summary to gridquot.sum
     {

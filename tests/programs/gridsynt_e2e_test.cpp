@@ -33,7 +33,8 @@ constexpr int kNsims = 4;  // nsims of gridsynt_fast.params
 const std::string kPrompt = " Enter name of control file (cr = gridsynt.ctl; ctl-brk to quit): ";
 const std::string kNoFile = " ******* FILE DOES NOT EXIST ******* ";
 const std::string kStopPrefix = " perosc, amag, r, kappa, Time Stop: ";
-const std::string kBannerLine = "   ***************** KORVA, Version  2.200 ************************";
+const std::string kBannerLine =
+    "   ***************** KORVA, Version  2.200 ************************";
 
 std::string pad(std::string s, std::size_t n) {
     s.resize(n, ' ');
@@ -53,10 +54,10 @@ void write_file(const fs::path& file, const std::string& text) {
 
 // The ten item lines of a control file and the heading of the list of cases.
 std::string control_head(const std::string& params, const std::string& label_line,
-                         const std::string& summary = "g.sum", const std::string& column = "g.col") {
+                         const std::string& summary = "g.sum",
+                         const std::string& column = "g.col") {
     return "title follows\nRun title\nparameter file\n" + params + "\nsummary file\n" + summary +
-           "\ncolumn file\n" + column + "\ncolumn label\n" + label_line +
-           "\n damp perosc amag r\n";
+           "\ncolumn file\n" + column + "\ncolumn label\n" + label_line + "\n damp perosc amag r\n";
 }
 
 fs::path run_dir(const std::string& name) {
@@ -279,10 +280,10 @@ TEST(Gridsynt, ColumnLabel) {
         std::string label;
     };
     const std::vector<Case> cases = {
-        {" ab", "ab"},          {" xyzwq", "xyzw"},   // a longer label gives columns 2 to 5
-        {"Xab", "ab"},          {"Q  cd", "cd"},      // column 1 is not part of the label
-        {"", ""},               {"      ", ""},       // no label
-        {"X    tail", ""},      {" a b", "a b"},      // blank columns 2 to 5; an inner blank stays
+        {" ab", "ab"},     {" xyzwq", "xyzw"},  // a longer label gives columns 2 to 5
+        {"Xab", "ab"},     {"Q  cd", "cd"},     // column 1 is not part of the label
+        {"", ""},          {"      ", ""},      // no label
+        {"X    tail", ""}, {" a b", "a b"},     // blank columns 2 to 5; an inner blank stays
     };
     for (const Case& k : cases) {
         const fs::path dir = run_dir("gridsynt_label");
@@ -324,17 +325,18 @@ TEST(Gridsynt, ControlFileQuestion) {
 // after the four numbers are fine.
 TEST(Gridsynt, CaseLineNotFourNumbers) {
     const std::vector<std::string> bad = {
-        " 0.05 0.2 6.5",         // three numbers: the next line's would have been taken
-        " 0.05 abc 6.5 20",      // a word
-        " 0.05,,6.5,20",         // a null value would keep the previous case's period
-        " 0.05 0.2 / 20",        // "/" ends the read early
-        " 0.05 0.2 6.5 nan",     // not a finite number
+        " 0.05 0.2 6.5",      // three numbers: the next line's would have been taken
+        " 0.05 abc 6.5 20",   // a word
+        " 0.05,,6.5,20",      // a null value would keep the previous case's period
+        " 0.05 0.2 / 20",     // "/" ends the read early
+        " 0.05 0.2 6.5 nan",  // not a finite number
         "end of cases",
     };
     for (const std::string& line : bad) {
         const fs::path dir = run_dir("gridsynt_badcase");
         write_file(dir / "bad.ctl", control_head("gridsynt_fast.params", " ab") +
-                                        " 0.05 0.0 6.5 20 ! pga\n\n" + line + "\n 0.05 0.0 6.5 20\n");
+                                        " 0.05 0.0 6.5 20 ! pga\n\n" + line +
+                                        "\n 0.05 0.0 6.5 20\n");
         const auto r = run_program("gridsynt", dir, "bad.ctl\n");
         EXPECT_NE(r.status, 0) << line;
         ASSERT_EQ(r.err.size(), 1u) << line;
@@ -420,10 +422,12 @@ TEST(Gridsynt, SameMeansAsWavesynt) {
     const Lines ws = read_lines(dir / "w.sum");
     std::vector<double> w_arias;
     for (std::size_t i = 0; i + 1 < ws.size(); ++i)
-        if (ws[i].find("Arias intensity(cm/s)") != std::string::npos) w_arias.push_back(num(ws[i + 1]));
+        if (ws[i].find("Arias intensity(cm/s)") != std::string::npos)
+            w_arias.push_back(num(ws[i + 1]));
     ASSERT_EQ(w_arias.size(), pairs.size());
 
-    constexpr double kRelTolAriasPrint = 6e-3;  // E10.2 against E10.3: half a unit in 1.00 and in 1.000
+    constexpr double kRelTolAriasPrint =
+        6e-3;  // E10.2 against E10.3: half a unit in 1.00 and in 1.000
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const std::string n = std::to_string(k + 1);
         const Lines rs = read_lines(dir / ("rs" + n + ".col"));

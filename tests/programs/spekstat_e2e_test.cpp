@@ -23,8 +23,8 @@ const std::string kFstdPrompt = " Enter name of fstd column file: ";
 const std::string kPairHeading = " *********** NEW R AND M ***********";
 
 bool is_clock_line(const std::string& line) {
-    for (const char* prefix : {" Date: ", " Time: ", "   Time Start: ", "   Time Stop: ",
-                               "   Elapsed time (sec): "})
+    for (const char* prefix :
+         {" Date: ", " Time: ", "   Time Start: ", "   Time Stop: ", "   Elapsed time (sec): "})
         if (starts_with(line, prefix)) return true;
     return false;
 }
@@ -54,10 +54,18 @@ std::vector<std::string> with_fstd_names(const std::vector<std::string>& answers
 // and summary agree line by line, but for the program name, spekstat's record-layout line
 // without te, and its fstd prompt; the fstd file named twice keeps the second pair only.
 TEST(Spekstat, SimulatesTheRecordsOfWavesynt) {
-    const std::vector<std::string> answers = {
-        "", "spekstat_n3.params", "sum.out", "y", "n", "y", "0.05",
-        "20", "7", "rs1.col", "n", "y", "2", "ts1.col",
-        "y", "20", "5", "rs2.col", "n", "y", "3", "ts2.col", "n"};
+    const std::vector<std::string> answers = {"",        "spekstat_n3.params",
+                                              "sum.out", "y",
+                                              "n",       "y",
+                                              "0.05",    "20",
+                                              "7",       "rs1.col",
+                                              "n",       "y",
+                                              "2",       "ts1.col",
+                                              "y",       "20",
+                                              "5",       "rs2.col",
+                                              "n",       "y",
+                                              "3",       "ts2.col",
+                                              "n"};
     const auto wdir = e2e::scratch_dir("spekstat_vs_wavesynt_w");
     const auto sdir = e2e::scratch_dir("spekstat_vs_wavesynt_s");
     e2e::copy_fixture("spekstat_n3.params", wdir);
@@ -112,7 +120,8 @@ TEST(Spekstat, SimulatesTheRecordsOfWavesynt) {
 
     // The second pair's spectrum alone: npw2/2 + 1 frequencies after the heading.
     std::vector<int> npw2;
-    for (std::size_t i = find_line(ss, kPairHeading); i < ss.size(); i = find_line(ss, kPairHeading, i + 1))
+    for (std::size_t i = find_line(ss, kPairHeading); i < ss.size();
+         i = find_line(ss, kPairHeading, i + 1))
         npw2.push_back(static_cast<int>(numbers(ss.at(i + 7)).at(0)));
     ASSERT_EQ(npw2.size(), 2u);
     ASSERT_NE(npw2[0], npw2[1]);
@@ -129,8 +138,8 @@ TEST(Spekstat, RootMeanSquareSpectrumFollowsTheModel) {
     const auto dir = e2e::scratch_dir("spekstat_rms_spectrum");
     e2e::copy_fixture("spekstat_n20.params", dir);
     const auto r = e2e::run_program(
-        "spekstat", dir, script({"", "spekstat_n20.params", "sum.out", "n", "20", "6", "n",
-                                 "m60r20.col", "n"}));
+        "spekstat", dir,
+        script({"", "spekstat_n20.params", "sum.out", "n", "20", "6", "n", "m60r20.col", "n"}));
     ASSERT_EQ(r.status, 0) << r.out_text;
     EXPECT_TRUE(r.err.empty());
 
@@ -143,8 +152,7 @@ TEST(Spekstat, RootMeanSquareSpectrumFollowsTheModel) {
 
     const auto f = read_lines(dir / "m60r20.col");
     ASSERT_EQ(f.size(), static_cast<std::size_t>(nf) + 1);
-    EXPECT_EQ(f[0],
-              " frq:m60r20__ fas:m60r20__     lastfas E(fa^2)^1/2       E(fa)     E(^2)/E");
+    EXPECT_EQ(f[0], " frq:m60r20__ fas:m60r20__     lastfas E(fa^2)^1/2       E(fa)     E(^2)/E");
     EXPECT_EQ(numbers(f[1]).at(0), 0.0);
     EXPECT_EQ(numbers(f[nf]).at(0), 100.0);  // 1/(2 dt)
 

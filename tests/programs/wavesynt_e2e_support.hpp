@@ -100,7 +100,9 @@ inline double oscillator_peak(const std::vector<double>& acc, double dt, double 
     const int m = std::max(1, static_cast<int>(std::ceil(omega * dt / kMaxPhaseStep)));
     const double h = dt / m;
     double x = 0.0, v = 0.0, rd = 0.0;
-    auto f = [&](double xx, double vv, double a) { return -a - 2.0 * zeta * omega * vv - omega * omega * xx; };
+    auto f = [&](double xx, double vv, double a) {
+        return -a - 2.0 * zeta * omega * vv - omega * omega * xx;
+    };
     for (std::size_t i = 0; i + 1 < acc.size(); ++i) {
         const double a0 = acc[i], slope = (acc[i + 1] - acc[i]) / dt;
         for (int k = 0; k < m; ++k) {

@@ -39,8 +39,8 @@ const std::string kSeriesHeading = "           T           A           V        
 
 ::testing::AssertionResult near_rel(double got, double want, double rel_tol) {
     if (std::abs(got - want) <= rel_tol * std::abs(want)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << got << " differs from " << want << " by more than "
-                                         << rel_tol << " relative";
+    return ::testing::AssertionFailure()
+           << got << " differs from " << want << " by more than " << rel_tol << " relative";
 }
 
 // The result block of one pair in the summary: the lines from the pair heading on.
@@ -69,7 +69,8 @@ PairBlock pair_block(const std::vector<std::string>& s, std::size_t heading) {
 
 std::vector<PairBlock> pair_blocks(const std::vector<std::string>& s) {
     std::vector<PairBlock> blocks;
-    for (std::size_t i = find_line(s, kPairHeading); i < s.size(); i = find_line(s, kPairHeading, i + 1))
+    for (std::size_t i = find_line(s, kPairHeading); i < s.size();
+         i = find_line(s, kPairHeading, i + 1))
         blocks.push_back(pair_block(s, i));
     return blocks;
 }
@@ -88,10 +89,10 @@ std::string layout_line(int npw2, const std::string& te) {
 TEST(Wavesynt, SingleSimulationSavesTheRecordThatTheSummaryReports) {
     const auto dir = e2e::scratch_dir("wavesynt_single");
     e2e::copy_fixture("wavesynt_n1.params", dir);
-    const auto r = e2e::run_program(
-        "wavesynt", dir,
-        script({"one record", "wavesynt_n1.params", "sum.out", "y", "n", "y", "0.05", "20", "6",
-                "rs.col", "y", "pk.col", "y", "1", "", "n"}));
+    const auto r =
+        e2e::run_program("wavesynt", dir,
+                         script({"one record", "wavesynt_n1.params", "sum.out", "y", "n", "y",
+                                 "0.05", "20", "6", "rs.col", "y", "pk.col", "y", "1", "", "n"}));
     ASSERT_EQ(r.status, 0) << r.out_text;
     EXPECT_TRUE(r.err.empty());
 
@@ -198,8 +199,7 @@ TEST(Wavesynt, SingleSimulationSavesTheRecordThatTheSummaryReports) {
     // The response-spectrum column file, period by period, against the saved record.
     const auto rs = read_lines(dir / "rs.col");
     ASSERT_EQ(rs.size(), 92u);
-    EXPECT_EQ(rs[0],
-              "    per     freq sd:rs______ psv:rs______ psa:rs______ sem/psv:rs______");
+    EXPECT_EQ(rs[0], "    per     freq sd:rs______ psv:rs______ psa:rs______ sem/psv:rs______");
     for (std::size_t j = 0; j < 91; ++j) {
         const std::string& line = rs[j + 1];
         const auto x = numbers(line);
@@ -220,11 +220,30 @@ TEST(Wavesynt, SingleSimulationSavesTheRecordThatTheSummaryReports) {
 TEST(Wavesynt, LaterPairReplacesTheTimeSeriesFileAndLabelsFollowTheName) {
     const auto dir = e2e::scratch_dir("wavesynt_two_pairs");
     e2e::copy_fixture("wavesynt_n1.params", dir);
-    const auto r = e2e::run_program(
-        "wavesynt", dir,
-        script({"", "wavesynt_n1.params", "sum.out", "y", "n", "n", "0.05 0.1 2.0 5",
-                "20", "7", "response_spectra.out", "n", "y", "1", "ts.col",
-                "y", "20", "5", "spectra", "n", "y", "1", "ts.col", "no"}));
+    const auto r = e2e::run_program("wavesynt", dir,
+                                    script({"",
+                                            "wavesynt_n1.params",
+                                            "sum.out",
+                                            "y",
+                                            "n",
+                                            "n",
+                                            "0.05 0.1 2.0 5",
+                                            "20",
+                                            "7",
+                                            "response_spectra.out",
+                                            "n",
+                                            "y",
+                                            "1",
+                                            "ts.col",
+                                            "y",
+                                            "20",
+                                            "5",
+                                            "spectra",
+                                            "n",
+                                            "y",
+                                            "1",
+                                            "ts.col",
+                                            "no"}));
     ASSERT_EQ(r.status, 0) << r.out_text;
     EXPECT_TRUE(r.err.empty());
     EXPECT_EQ(e2e::count_lines(r.out, " Write pga, pgv, pgd to a column file (y/n)? "), 2u);
@@ -266,10 +285,10 @@ TEST(Wavesynt, LaterPairReplacesTheTimeSeriesFileAndLabelsFollowTheName) {
 TEST(Wavesynt, SimulationOutsideTheRunIsAskedAgainAndEmptyAnswerSavesNothing) {
     const auto dir = e2e::scratch_dir("wavesynt_save_number");
     e2e::copy_fixture("wavesynt_box3.params", dir);
-    const auto r = e2e::run_program(
-        "wavesynt", dir,
-        script({"", "wavesynt_box3.params", "sum.out", "n", "20", "6", "y", "0", "4", "2",
-                "two.col", "y", "20", "6", "", "n"}));
+    const auto r =
+        e2e::run_program("wavesynt", dir,
+                         script({"", "wavesynt_box3.params", "sum.out", "n", "20", "6", "y", "0",
+                                 "4", "2", "two.col", "y", "20", "6", "", "n"}));
     ASSERT_EQ(r.status, 0) << r.out_text;
     ASSERT_EQ(r.err.size(), 2u);
     EXPECT_NE(r.err[0].find("simulation 0 "), std::string::npos) << r.err[0];
@@ -278,7 +297,9 @@ TEST(Wavesynt, SimulationOutsideTheRunIsAskedAgainAndEmptyAnswerSavesNothing) {
     EXPECT_EQ(e2e::count_lines(r.out, "    Save which simulation (out of    3)? "), 3u);
     EXPECT_EQ(e2e::count_lines(r.out, kSavePrompt), 2u);
     EXPECT_EQ(e2e::count_lines(r.out, kSeriesNamePrompt), 1u);
-    EXPECT_EQ(e2e::count_lines(r.out, "+ Patience! Computing accelerogram #   3 of   3 and rs at   0 periods."), 2u);
+    EXPECT_EQ(e2e::count_lines(
+                  r.out, "+ Patience! Computing accelerogram #   3 of   3 and rs at   0 periods."),
+              2u);
     EXPECT_EQ(find_prefix(r.out, " Enter name of column file"), r.out.size());
     EXPECT_EQ(find_prefix(r.out, " Write pga"), r.out.size());
 
@@ -317,13 +338,13 @@ TEST(Wavesynt, MeansAndStandardErrorsFollowTheSavedRecords) {
     constexpr int kN = 3;  // nsims of wavesynt_box3.params
     constexpr double kDt = 0.005;
     const std::vector<double> periods = {0.1, 1.0};
-    std::vector<std::string> answers = {"", "wavesynt_box3.params", "sum.out", "y", "n", "n",
-                                        "0.05 0.1 1.0 2"};
+    std::vector<std::string> answers = {"",  "wavesynt_box3.params", "sum.out", "y", "n",
+                                        "n", "0.05 0.1 1.0 2"};
     for (int k = 1; k <= kN; ++k) {
         const std::string n = std::to_string(k);
-        for (const std::string& a : {std::string("20"), std::string("6"), "rs" + n + ".col",
-                                     std::string("n"), std::string("y"), n, "ts" + n + ".col",
-                                     std::string(k < kN ? "y" : "n")})
+        for (const std::string& a :
+             {std::string("20"), std::string("6"), "rs" + n + ".col", std::string("n"),
+              std::string("y"), n, "ts" + n + ".col", std::string(k < kN ? "y" : "n")})
             answers.push_back(a);
     }
     const auto r = e2e::run_program("wavesynt", dir, script(answers));
@@ -345,7 +366,8 @@ TEST(Wavesynt, MeansAndStandardErrorsFollowTheSavedRecords) {
         x.pga.push_back(e2e::peak(ts.a));
         double q = 0.0;
         for (std::size_t i = 1; i < ts.size(); ++i)
-            q += kDt / 3.0 * (ts.a[i - 1] * ts.a[i - 1] + ts.a[i - 1] * ts.a[i] + ts.a[i] * ts.a[i]);
+            q +=
+                kDt / 3.0 * (ts.a[i - 1] * ts.a[i - 1] + ts.a[i - 1] * ts.a[i] + ts.a[i] * ts.a[i]);
         x.q.push_back(q);
         for (std::size_t j = 0; j < periods.size(); ++j) {
             const double w = kTwoPi / periods[j];
@@ -393,7 +415,8 @@ TEST(Wavesynt, MeansAndStandardErrorsFollowTheSavedRecords) {
             const MeanSem psv = mean_sem(x.psv[j]);
             const auto line = numbers(s.at(b.heading + 14 + j));
             ASSERT_EQ(line.size(), 6u);
-            EXPECT_TRUE(near_rel(line[2], psv.mean, kRelTol3Digits + kRelTolPsv)) << s[b.heading + 14 + j];
+            EXPECT_TRUE(near_rel(line[2], psv.mean, kRelTol3Digits + kRelTolPsv))
+                << s[b.heading + 14 + j];
             EXPECT_NEAR(line[3], psv.sem, kRelTol3Digits * psv.sem + kAbsTolSemPsv)
                 << s[b.heading + 14 + j];
         }

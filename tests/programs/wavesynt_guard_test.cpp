@@ -36,7 +36,7 @@ TEST(WavesyntGuard, RunsWithoutMeaningEndWithOneLineAndTheHeaderKept) {
         const char* what;
         std::string from, to;
         std::vector<std::string> named;  // in the one line on standard error
-        std::size_t summary_lines;        // at least: the header, and the echo once read
+        std::size_t summary_lines;       // at least: the header, and the echo once read
     };
     const std::vector<Case> cases = {
         // at M 6.5, 20 km the noise ends at nstop = 4651, and T = 12.1 s fits 4096 samples

@@ -47,13 +47,14 @@ TEST(Odeint, EqualEndsTakeOneZeroStepAndLeaveYUnchanged) {
     std::array<float, 2> y{1.5f, -2.0f};
     int32_t nok = -1;
     int32_t nbad = -1;
-    korva::odeint(y.data(), 2, 3.0f, 3.0f, 1e-5f, 0.1f, 0.0f, nok, nbad,
-                  [&](float x, const float* yy, float* dydx) {
-                      slope.xs.push_back(x);
-                      dydx[0] = yy[1];
-                      dydx[1] = -yy[0];
-                  },
-                  path);
+    korva::odeint(
+        y.data(), 2, 3.0f, 3.0f, 1e-5f, 0.1f, 0.0f, nok, nbad,
+        [&](float x, const float* yy, float* dydx) {
+            slope.xs.push_back(x);
+            dydx[0] = yy[1];
+            dydx[1] = -yy[0];
+        },
+        path);
     EXPECT_EQ(nok, 1);
     EXPECT_EQ(nbad, 0);
     EXPECT_EQ(y[0], 1.5f);
@@ -92,12 +93,13 @@ TEST(Odeint, RunsBackwardsWithNegativeStepsOfTheSizeOfH1) {
     float y = static_cast<float>(std::exp(1.0));
     int32_t nok = 0;
     int32_t nbad = 0;
-    korva::odeint(&y, 1, 1.0f, 0.0f, 1e-6f, 0.05f, 0.0f, nok, nbad,
-                  [&](float x, const float* yy, float* dydx) {
-                      xs.push_back(x);
-                      dydx[0] = yy[0];
-                  },
-                  path);
+    korva::odeint(
+        &y, 1, 1.0f, 0.0f, 1e-6f, 0.05f, 0.0f, nok, nbad,
+        [&](float x, const float* yy, float* dydx) {
+            xs.push_back(x);
+            dydx[0] = yy[0];
+        },
+        path);
     ASSERT_GE(xs.size(), 2u);
     EXPECT_EQ(xs[0], 1.0f);
     EXPECT_EQ(xs[1], 1.0f + 0.2f * -0.05f);  // first stage node x + a2 h with h = -|h1|
@@ -113,9 +115,9 @@ TEST(Odeint, TooLargeFirstStepIsReducedAndCountedAsBad) {
     int32_t nok = 0;
     int32_t nbad = 0;
     // dy/dx = cos(x) y, y(0) = 1: y(x) = exp(sin x).
-    korva::odeint(&y, 1, 0.0f, 10.0f, 1e-6f, 10.0f, 0.0f, nok, nbad,
-                  [](float x, const float* yy, float* dydx) { dydx[0] = std::cos(x) * yy[0]; },
-                  path);
+    korva::odeint(
+        &y, 1, 0.0f, 10.0f, 1e-6f, 10.0f, 0.0f, nok, nbad,
+        [](float x, const float* yy, float* dydx) { dydx[0] = std::cos(x) * yy[0]; }, path);
     EXPECT_GE(nbad, 1);
     constexpr double kRelTolY = 2e-5;
     EXPECT_NEAR(y, std::exp(std::sin(10.0)), kRelTolY * std::exp(std::sin(10.0)));
@@ -176,9 +178,9 @@ TEST(OdeintFailures, EachEndsTheRunWithItsMessage) {
         int32_t nok = 0;
         int32_t nbad = 0;
         CoutCapture capture;
-        EXPECT_THROW(korva::odeint(&y, 1, 0.0f, c.x2, 1e-6f, c.h1, c.hmin, nok, nbad,
-                                   c.derivs, path),
-                     textio::Fatal)
+        EXPECT_THROW(
+            korva::odeint(&y, 1, 0.0f, c.x2, 1e-6f, c.h1, c.hmin, nok, nbad, c.derivs, path),
+            textio::Fatal)
             << c.message;
         EXPECT_EQ(capture.text(), c.message);
     }
@@ -189,8 +191,9 @@ TEST(OdeintFailures, MoreEquationsThanTheWorkVectorsHoldAreRefused) {
     std::vector<float> y(korva::kOdeMaxEquations + 1, 0.0f);
     int32_t nok = 0;
     int32_t nbad = 0;
-    EXPECT_THROW(korva::odeint(y.data(), korva::kOdeMaxEquations + 1, 0.0f, 1.0f, 1e-5f, 0.1f,
-                               0.0f, nok, nbad, [](float, const float*, float*) {}, path),
+    EXPECT_THROW(korva::odeint(
+                     y.data(), korva::kOdeMaxEquations + 1, 0.0f, 1.0f, 1e-5f, 0.1f, 0.0f, nok,
+                     nbad, [](float, const float*, float*) {}, path),
                  textio::Fatal);
 }
 

@@ -34,7 +34,12 @@ TEST(OrderedParallel, EmitsEveryIndexInOrderForAnyThreadCount) {
 TEST(OrderedParallel, WorkerIndexStaysBelowTheThreadCount) {
     std::vector<int32_t> worker_of(50, -1);
     recipes::ordered_parallel(
-        50, 4, [&](int32_t i, int32_t w) { worker_of[i] = w; return 0; }, [](int32_t, int32_t) {});
+        50, 4,
+        [&](int32_t i, int32_t w) {
+            worker_of[i] = w;
+            return 0;
+        },
+        [](int32_t, int32_t) {});
     for (int32_t w : worker_of) {
         EXPECT_GE(w, 0);
         EXPECT_LT(w, 4);

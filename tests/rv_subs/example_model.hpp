@@ -43,12 +43,25 @@ inline std::unique_ptr<korva::ParameterSet> wna_generic_rock() {
     auto& g = p.gsprd_params;
     g.r_ref = 1.0f;
     g.nsegs = 2;
-    g.rlow[0] = 1.0f;   g.a_s[0] = -1.0f; g.b_s[0] = 0.0f; g.m_s[0] = 6.5f;
-    g.rlow[1] = 40.0f;  g.a_s[1] = -0.5f; g.b_s[1] = 0.0f; g.m_s[1] = 6.5f;
+    g.rlow[0] = 1.0f;
+    g.a_s[0] = -1.0f;
+    g.b_s[0] = 0.0f;
+    g.m_s[0] = 6.5f;
+    g.rlow[1] = 40.0f;
+    g.a_s[1] = -0.5f;
+    g.b_s[1] = 0.0f;
+    g.m_s[1] = 6.5f;
 
     auto& q = p.q_params;
-    q.fr1 = 1.0f; q.Qr1 = 180.0f; q.s1 = 0.45f; q.ft1 = 1.0f; q.ft2 = 1.0f;
-    q.fr2 = 1.0f; q.qr2 = 180.0f; q.s2 = 0.45f; q.c_q = 3.5f;
+    q.fr1 = 1.0f;
+    q.Qr1 = 180.0f;
+    q.s1 = 0.45f;
+    q.ft1 = 1.0f;
+    q.ft2 = 1.0f;
+    q.fr2 = 1.0f;
+    q.qr2 = 180.0f;
+    q.s2 = 0.45f;
+    q.c_q = 3.5f;
 
     p.source_dur_params.w_fa = 1.0f;
     p.source_dur_params.w_fb = 0.0f;
@@ -58,7 +71,7 @@ inline std::unique_ptr<korva::ParameterSet> wna_generic_rock() {
     p.path_dur_params.dur[0] = 0.0f;
     p.path_dur_params.slast = 0.05f;
 
-    const float famp[] = {0.01f, 0.09f, 0.16f, 0.51f, 0.84f, 1.25f,
+    const float famp[] = {0.01f, 0.09f, 0.16f, 0.51f,  0.84f, 1.25f,
                           2.26f, 3.17f, 6.05f, 16.60f, 61.20f};
     const float amp[] = {1.00f, 1.10f, 1.18f, 1.42f, 1.58f, 1.74f,
                          2.06f, 2.25f, 2.58f, 3.13f, 4.00f};
@@ -98,8 +111,15 @@ inline std::unique_ptr<korva::ParameterSet> flat_spectrum(float fup) {
     p.site_amp_params.amp[0] = 1.0f;
     p.site_dimin_params.fm = 1.0e10f;
     auto& q = p.q_params;
-    q.fr1 = 1.0f; q.Qr1 = 180.0f; q.s1 = 0.45f; q.ft1 = 1.0f; q.ft2 = 1.0f;
-    q.fr2 = 1.0f; q.qr2 = 180.0f; q.s2 = 0.45f; q.c_q = 3.5f;
+    q.fr1 = 1.0f;
+    q.Qr1 = 180.0f;
+    q.s1 = 0.45f;
+    q.ft1 = 1.0f;
+    q.ft2 = 1.0f;
+    q.fr2 = 1.0f;
+    q.qr2 = 180.0f;
+    q.s2 = 0.45f;
+    q.c_q = 3.5f;
     p.gsprd_params.nsegs = 1;
     p.gsprd_params.r_ref = 1.0f;
     p.gsprd_params.rlow[0] = 1.0f;

@@ -30,8 +30,7 @@ struct Moments {
 // The moments of the spectrum in the state gm_rv left (the integration is deterministic,
 // so these are the values gm_rv used).
 Moments moments_after(ParameterSet& p) {
-    return {korva::amom_rv(p, 0), korva::amom_rv(p, 1), korva::amom_rv(p, 2),
-            korva::amom_rv(p, 4)};
+    return {korva::amom_rv(p, 0), korva::amom_rv(p, 1), korva::amom_rv(p, 2), korva::amom_rv(p, 4)};
 }
 
 std::unique_ptr<ParameterSet> pair(float amag, float r) {
@@ -104,8 +103,8 @@ TEST(GmRv, AriasIntensityOnlyForGroundAcceleration) {
         int32_t igm_or_osc, idisvelacc;
         bool arias;
     };
-    const Case cases[] = {{"pgd", 1, 0, false}, {"pgv", 1, 1, false},
-                          {"pga", 1, 2, true},  {"psv", 2, 2, false}};
+    const Case cases[] = {
+        {"pgd", 1, 0, false}, {"pgv", 1, 1, false}, {"pga", 1, 2, true}, {"psv", 2, 2, false}};
     auto p = pair(6.0f, 30.0f);
     for (const auto& c : cases) {
         p->const_params.igm_or_osc = c.igm_or_osc;
@@ -145,9 +144,8 @@ TEST(GmRv, RmsDurationOfOscillatorForEveryCorrection) {
         int32_t osc_crrctn;
         float perosc, amag, r;
     };
-    const Case cases[] = {{0, 1.0f, 6.5f, 20.0f}, {1, 1.0f, 6.5f, 20.0f},
-                          {2, 1.0f, 6.5f, 20.0f}, {7, 1.0f, 6.5f, 20.0f},
-                          {-1, 0.1f, 5.0f, 50.0f}, {1, 0.1f, 5.0f, 50.0f}};
+    const Case cases[] = {{0, 1.0f, 6.5f, 20.0f}, {1, 1.0f, 6.5f, 20.0f},  {2, 1.0f, 6.5f, 20.0f},
+                          {7, 1.0f, 6.5f, 20.0f}, {-1, 0.1f, 5.0f, 50.0f}, {1, 0.1f, 5.0f, 50.0f}};
     constexpr double kRelTolTrms = 1e-5;  // trms through the rounded arms and peak
     for (const auto& c : cases) {
         auto p = pair(c.amag, c.r);
@@ -276,8 +274,7 @@ TEST(GmRv, NegativeBandwidthArgumentsAreReportedAndSetToZero) {
         testing::internal::CaptureStdout();
         float peak = 0.0f;
         korva::gm_rv(*p, peak);
-        expect_warning_line(testing::internal::GetCapturedStdout(),
-                            " !!! arg in deltay calc = ");
+        expect_warning_line(testing::internal::GetCapturedStdout(), " !!! arg in deltay calc = ");
         EXPECT_TRUE(std::isfinite(peak));
         EXPECT_GT(peak, 0.0f);
     }
@@ -289,8 +286,7 @@ TEST(GmRv, NegativeBandwidthArgumentsAreReportedAndSetToZero) {
         testing::internal::CaptureStdout();
         float peak = 0.0f;
         korva::gm_rv(*p, peak);
-        expect_warning_line(testing::internal::GetCapturedStdout(),
-                            " !!! arg in eps_rv calc = ");
+        expect_warning_line(testing::internal::GetCapturedStdout(), " !!! arg in eps_rv calc = ");
         EXPECT_GT(p->rv.xi, 1.0f);
         EXPECT_EQ(p->rv.eps, 0.0f);
         EXPECT_TRUE(std::isfinite(peak));

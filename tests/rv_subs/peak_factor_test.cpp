@@ -141,10 +141,8 @@ TEST(PeakFactor, LimitsThatCannotBeTrimmedAreRefused) {
         float zup;
         const char* named;  // text of the value in the message
     };
-    const Case cases[] = {{-10.0f, "-10"},
-                          {2097152.25f, "2097152.2"},
-                          {1.0e7f, "1e+07"},
-                          {INFINITY, "inf"}};
+    const Case cases[] = {
+        {-10.0f, "-10"}, {2097152.25f, "2097152.2"}, {1.0e7f, "1e+07"}, {INFINITY, "inf"}};
     for (const auto& c : cases) {
         auto p = std::make_unique<ParameterSet>();
         float nx = 10.0f;

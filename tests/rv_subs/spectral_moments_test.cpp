@@ -26,8 +26,7 @@ TEST(SpectralMoments, FlatSpectrumGivesClosedForms) {
     const double twopi = 2.0 * std::acos(-1.0);
     for (int32_t k : {0, 1, 2, 4}) {
         const double expected = 2.0 * std::pow(twopi, k) * std::pow(fup, k + 1) / (k + 1);
-        EXPECT_NEAR(korva::amom_rv(*p, k), expected, kRelTolFlatMoment * expected)
-            << "k = " << k;
+        EXPECT_NEAR(korva::amom_rv(*p, k), expected, kRelTolFlatMoment * expected) << "k = " << k;
         EXPECT_EQ(p->rv.mom_order, k);
     }
     EXPECT_NEAR(korva::amom_rv(*p, 0), 2.0 * fup, kRelTolFlatMoment * 2.0 * fup);
@@ -110,9 +109,9 @@ int32_t step_count(ParameterSet& p, int32_t k) {
     float y = 0.0f;
     int32_t nok = 0;
     int32_t nbad = 0;
-    korva::odeint(&y, 1, 0.0f, p.rv.fup, p.rv.eps_int, 0.1f, 0.0f, nok, nbad,
-                  [&p](float f, const float* yy, float* d) { korva::derivs(p, f, yy, d); },
-                  p.path);
+    korva::odeint(
+        &y, 1, 0.0f, p.rv.fup, p.rv.eps_int, 0.1f, 0.0f, nok, nbad,
+        [&p](float f, const float* yy, float* d) { korva::derivs(p, f, yy, d); }, p.path);
     return nok + nbad;
 }
 double rel_tol_moment(ParameterSet& p, int32_t k) {

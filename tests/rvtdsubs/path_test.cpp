@@ -1,4 +1,6 @@
 // Geometric spreading, Q(f), rmod and the duration model.
+#include "rvtdsubs/path.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -6,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "rvtdsubs/path.hpp"
 #include "textio/fatal.hpp"
 
 namespace korva {
@@ -22,8 +23,8 @@ struct Spreading {
     int32_t nsegs = 0;
     RealList rlow{}, a_s{}, b_s{}, m_s{};
     float at(float r, int32_t numsource = 1, float amag = 6.0f) const {
-        return gsprd(r, r_ref, nsegs, rlow.data(), a_s.data(), b_s.data(), m_s.data(),
-                     numsource, amag);
+        return gsprd(r, r_ref, nsegs, rlow.data(), a_s.data(), b_s.data(), m_s.data(), numsource,
+                     amag);
     }
 };
 
@@ -35,7 +36,10 @@ TEST(Gsprd, TwoSegments) {
     s.rlow[1] = 70.0f;
     s.a_s[0] = -1.0f;
     s.a_s[1] = -0.5f;
-    struct Case { float r; double expected; };
+    struct Case {
+        float r;
+        double expected;
+    };
     const Case cases[] = {
         {70.0f, 1.0 / 70.0},
         {69.999f, 1.0 / 69.999},
@@ -58,14 +62,26 @@ TEST(Gsprd, MagnitudeDependentSlopesAndInnerKnots) {
     Spreading s;
     s.r_ref = 2.0f;
     s.nsegs = 3;
-    s.rlow[0] = 1.0f;  s.a_s[0] = -1.0f;  s.b_s[0] = 0.0f;  s.m_s[0] = 6.0f;
-    s.rlow[1] = 40.0f; s.a_s[1] = 0.0f;   s.b_s[1] = -0.1f; s.m_s[1] = 6.0f;
-    s.rlow[2] = 80.0f; s.a_s[2] = -0.5f;  s.b_s[2] = 0.2f;  s.m_s[2] = 5.0f;
+    s.rlow[0] = 1.0f;
+    s.a_s[0] = -1.0f;
+    s.b_s[0] = 0.0f;
+    s.m_s[0] = 6.0f;
+    s.rlow[1] = 40.0f;
+    s.a_s[1] = 0.0f;
+    s.b_s[1] = -0.1f;
+    s.m_s[1] = 6.0f;
+    s.rlow[2] = 80.0f;
+    s.a_s[2] = -0.5f;
+    s.b_s[2] = 0.2f;
+    s.m_s[2] = 5.0f;
     const float amag = 7.0f;
     const double g40 = 2.0 / 40.0;
     const double g80 = g40 * std::pow(2.0, -0.1);
     const double slope3 = -0.5 + 0.2 * 2.0;
-    struct Case { float r; double expected; };
+    struct Case {
+        float r;
+        double expected;
+    };
     const Case cases[] = {
         {40.0f, g40},
         {60.0f, g40 * std::pow(1.5, -0.1)},
@@ -73,8 +89,7 @@ TEST(Gsprd, MagnitudeDependentSlopesAndInnerKnots) {
         {160.0f, g80 * std::pow(2.0, slope3)},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(s.at(c.r, 1, amag), c.expected, c.expected * kRelTolFloat)
-            << "r " << c.r;
+        EXPECT_NEAR(s.at(c.r, 1, amag), c.expected, c.expected * kRelTolFloat) << "r " << c.r;
     }
 }
 
@@ -118,8 +133,8 @@ TEST(Rmod, DepthTermOfModel9) {
     EXPECT_NEAR(s.at(0.0f, 9, 6.33f), 1.0 / h, kRelTolFloat / h);
 }
 
-ParameterSet q_model(float fr1, float Qr1, float s1, float ft1, float ft2, float fr2,
-                     float qr2, float s2) {
+ParameterSet q_model(float fr1, float Qr1, float s1, float ft1, float ft2, float fr2, float qr2,
+                     float s2) {
     ParameterSet p;
     p.q_params = QParams{fr1, Qr1, s1, ft1, ft2, fr2, qr2, s2, 3.5f};
     return p;
@@ -130,7 +145,10 @@ ParameterSet q_model(float fr1, float Qr1, float s1, float ft1, float ft2, float
 TEST(Q, ThreeBranches) {
     ParameterSet p = q_model(1.0f, 1000.0f, 0.0f, 0.2f, 1.0f, 1.0f, 180.0f, 0.45f);
     const double st = std::log10(0.18) / std::log10(5.0);
-    struct Case { float f; double expected; };
+    struct Case {
+        float f;
+        double expected;
+    };
     const Case cases[] = {
         {0.0f, 9999.0},
         {0.05f, 1000.0},
@@ -158,7 +176,10 @@ TEST(Q, ThreeBranches) {
 // away, and Q(0.5) and Q(0.9) one ulp higher.
 TEST(Q, TransitionSlopeFromSinglePrecisionLogarithms) {
     ParameterSet p = q_model(1.0f, 1000.0f, 0.0f, 0.2f, 1.0f, 1.0f, 250.0f, 0.45f);
-    struct Case { float f; uint32_t bits; };
+    struct Case {
+        float f;
+        uint32_t bits;
+    };
     const Case cases[] = {
         {0.5f, 0x43E317B9u},  // 454.185333
         {0.9f, 0x4388DFF0u},  // 273.749512
@@ -216,15 +237,20 @@ struct Knots {
 TEST(Durpath, InterpolationEndsAndBelowFirstKnot) {
     Knots k;
     k.nknots = 3;
-    k.rdur[0] = 10.0f;  k.dur[0] = 2.0f;
-    k.rdur[1] = 70.0f;  k.dur[1] = 8.0f;
-    k.rdur[2] = 130.0f; k.dur[2] = 11.0f;
+    k.rdur[0] = 10.0f;
+    k.dur[0] = 2.0f;
+    k.rdur[1] = 70.0f;
+    k.dur[1] = 8.0f;
+    k.rdur[2] = 130.0f;
+    k.dur[2] = 11.0f;
     k.slast = 0.05f;
-    struct Case { float r; double expected; };
+    struct Case {
+        float r;
+        double expected;
+    };
     const Case cases[] = {
-        {10.0f, 2.0}, {40.0f, 5.0}, {70.0f, 8.0}, {100.0f, 9.5},
-        {130.0f, 11.0}, {230.0f, 16.0},
-        {5.0f, 2.0}, {0.0f, 2.0},
+        {10.0f, 2.0},   {40.0f, 5.0},   {70.0f, 8.0}, {100.0f, 9.5},
+        {130.0f, 11.0}, {230.0f, 16.0}, {5.0f, 2.0},  {0.0f, 2.0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(k.at(c.r), c.expected, c.expected * kRelTolFloat) << "r " << c.r;

@@ -1,11 +1,12 @@
 // Site amplification, diminution, low-cut filter and site-velocity amplification.
+#include "rvtdsubs/site.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-#include "rvtdsubs/site.hpp"
 #include "textio/fatal.hpp"
 
 namespace korva {
@@ -18,21 +19,29 @@ constexpr double kAbsTolFigure = 1e-4;  // figures quoted to four decimals
 // values are the log-log interpolation in double.
 TEST(SiteAmpFactor, LogLogInterpolationConstantOutside) {
     RealList famp{}, amp{};
-    famp[0] = 1.0f;   amp[0] = 1.0f;
-    famp[1] = 10.0f;  amp[1] = 4.0f;
-    famp[2] = 100.0f; amp[2] = 2.0f;
+    famp[0] = 1.0f;
+    amp[0] = 1.0f;
+    famp[1] = 10.0f;
+    amp[1] = 4.0f;
+    famp[2] = 100.0f;
+    amp[2] = 2.0f;
     auto loglog = [](double f, double f1, double a1, double f2, double a2) {
-        return a1 * std::pow(10.0, std::log10(f / f1) * std::log10(a2 / a1) /
-                                       std::log10(f2 / f1));
+        return a1 * std::pow(10.0, std::log10(f / f1) * std::log10(a2 / a1) / std::log10(f2 / f1));
     };
-    struct Case { float f; double expected; };
+    struct Case {
+        float f;
+        double expected;
+    };
     const Case cases[] = {
-        {0.0f, 1.0}, {0.5f, 1.0}, {1.0f, 1.0},
+        {0.0f, 1.0},
+        {0.5f, 1.0},
+        {1.0f, 1.0},
         {std::sqrt(10.0f), 2.0},  // halfway in log frequency between 1 and 4
         {5.0f, loglog(5.0, 1, 1, 10, 4)},
         {10.0f, 4.0},
         {40.0f, loglog(40.0, 10, 4, 100, 2)},
-        {100.0f, 2.0}, {1000.0f, 2.0},
+        {100.0f, 2.0},
+        {1000.0f, 2.0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(site_amp_factor(c.f, 3, famp.data(), amp.data()), c.expected,
@@ -43,8 +52,7 @@ TEST(SiteAmpFactor, LogLogInterpolationConstantOutside) {
         EXPECT_EQ(site_amp_factor(f, 1, famp.data(), amp.data()), 1.0f) << "single point";
     }
     EXPECT_THROW(site_amp_factor(5.0f, 0, famp.data(), amp.data()), textio::Fatal);
-    EXPECT_THROW(site_amp_factor(5.0f, kListCapacity + 1, famp.data(), amp.data()),
-                 textio::Fatal);
+    EXPECT_THROW(site_amp_factor(5.0f, kListCapacity + 1, famp.data(), amp.data()), textio::Fatal);
 }
 
 // Rounding points against a gfortran program that evaluates the same formulas in default
@@ -52,11 +60,13 @@ TEST(SiteAmpFactor, LogLogInterpolationConstantOutside) {
 // logarithms is rounded to single precision before use (unrounded logarithms move these
 // values by one or two ulps).
 TEST(SiteAmpFactor, SinglePrecisionLogarithms) {
-    const RealList famp{0.01f, 0.09f, 0.16f, 0.51f, 0.84f, 1.25f,
+    const RealList famp{0.01f, 0.09f, 0.16f, 0.51f,  0.84f, 1.25f,
                         2.26f, 3.17f, 6.05f, 16.60f, 61.20f};
-    const RealList amp{1.00f, 1.10f, 1.18f, 1.42f, 1.58f, 1.74f,
-                       2.06f, 2.25f, 2.58f, 3.13f, 4.00f};
-    struct Case { float f; uint32_t bits; };
+    const RealList amp{1.00f, 1.10f, 1.18f, 1.42f, 1.58f, 1.74f, 2.06f, 2.25f, 2.58f, 3.13f, 4.00f};
+    struct Case {
+        float f;
+        uint32_t bits;
+    };
     const Case cases[] = {
         {0.24f, 0x3FA12500u},  // 1.25894165
         {1.01f, 0x3FD37D91u},  // 1.65226948
@@ -126,7 +136,10 @@ TEST(Dimin, KappaQAndFmax) {
 // values by an ulp).
 TEST(Dimin, FmaxPowerBySquaring) {
     ParameterSet p = dimin_model(20.0f, 0.04f, 50.0f);
-    struct Case { float f; uint32_t bits; };
+    struct Case {
+        float f;
+        uint32_t bits;
+    };
     const Case cases[] = {
         {33.7f, 0x3BE9091Fu},  // 7.11168302e-03
         {39.7f, 0x3B42F4F3u},  // 2.97480519e-03

@@ -1,4 +1,6 @@
 // Source scaling, source shapes and the per-pair source level.
+#include "rvtdsubs/source.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,17 +10,16 @@
 #include <sstream>
 #include <string>
 
-#include "rvtdsubs/source.hpp"
 #include "textio/fatal.hpp"
 
 namespace korva {
 namespace {
 
-constexpr double kRelTolFloat = 2e-6;     // a few single-precision roundings
-constexpr double kRelTolPow = 2e-5;       // 10^x in single precision: x of order 25 carries
-                                          // ~2e-6 absolute, i.e. ln(10)*2e-6 relative
-constexpr double kRelTolFigure = 1e-3;    // figures quoted to three or four digits
-constexpr double kAbsTolShape = 1e-6;     // shape factors are of order 1
+constexpr double kRelTolFloat = 2e-6;   // a few single-precision roundings
+constexpr double kRelTolPow = 2e-5;     // 10^x in single precision: x of order 25 carries
+                                        // ~2e-6 absolute, i.e. ln(10)*2e-6 relative
+constexpr double kRelTolFigure = 1e-3;  // figures quoted to three or four digits
+constexpr double kAbsTolShape = 1e-6;   // shape factors are of order 1
 
 ParameterSet model(int32_t numsource, float amag) {
     ParameterSet p;
@@ -56,9 +57,12 @@ TEST(SpectScale, Model1MomentAndCorner) {
 // follow the moment at that ratio; above it fb stays at its amagc value (constant stress)
 // while fa falls as am0^(-1/2), so fb/fa = fbdfa (am0/am0c)^(1/2) = fbdfa 10^(0.75 dM).
 TEST(SpectScale, Model2CornerRatio) {
-    struct Case { float amag; double ratio; };
-    const Case cases[] = {{6.0f, 4.0}, {5.0f, 4.0}, {4.2f, 4.0},
-                          {7.0f, 4.0 * std::pow(10.0, 0.75)}};
+    struct Case {
+        float amag;
+        double ratio;
+    };
+    const Case cases[] = {
+        {6.0f, 4.0}, {5.0f, 4.0}, {4.2f, 4.0}, {7.0f, 4.0 * std::pow(10.0, 0.75)}};
     ParameterSet at_c = model(2, 6.0f);
     spect_scale(at_c);
     for (const Case& c : cases) {
@@ -78,7 +82,13 @@ TEST(SpectScale, Model2CornerRatio) {
 // Two-corner empirical models: at the magnitude threshold the single-corner branch applies
 // (less-than-or-equal); just above, the weight of the upper corner is the fitted value.
 TEST(SpectScale, MagnitudeThresholds) {
-    struct Case { int32_t numsource; float amag; double fa; double fb; double weight; };
+    struct Case {
+        int32_t numsource;
+        float amag;
+        double fa;
+        double fb;
+        double weight;
+    };
     const Case cases[] = {
         {3, 4.0f, std::pow(10.0, 2.678 - 2.0), std::pow(10.0, 2.678 - 2.0), 1.0},
         {3, 4.0001f, std::pow(10.0, 2.41 - 0.533 * 4.0001), std::pow(10.0, 1.43 - 0.188 * 4.0001),
@@ -100,8 +110,7 @@ TEST(SpectScale, MagnitudeThresholds) {
         const auto& s = p.source_scale_params;
         EXPECT_NEAR(s.fa, c.fa, c.fa * kRelTolPow) << "model " << c.numsource;
         EXPECT_NEAR(s.fb, c.fb, c.fb * kRelTolPow) << "model " << c.numsource;
-        EXPECT_NEAR(s.am0b_m0fa, c.weight, c.weight * kRelTolPow)
-            << "model " << c.numsource;
+        EXPECT_NEAR(s.am0b_m0fa, c.weight, c.weight * kRelTolPow) << "model " << c.numsource;
         EXPECT_EQ(s.stress, 0.0f) << "models 3 to 10 leave stress alone";
     }
     ParameterSet p = model(3, 4.0001f);
@@ -113,7 +122,11 @@ TEST(SpectScale, MagnitudeThresholds) {
 // default real. The exponent of am0 is formed in single precision: 1.5 M + 16.05 in double
 // would move am0 by some 17 ulps (2e-6), which the tolerances above let through.
 TEST(SpectScale, SinglePrecisionValues) {
-    struct Case { int32_t numsource; float amag; uint32_t am0, fa, fb; };
+    struct Case {
+        int32_t numsource;
+        float amag;
+        uint32_t am0, fa, fb;
+    };
     const Case cases[] = {
         {1, 6.0f, 0x69147F66u, 0x3EB646F3u, 0x3EB646F3u},  // 1.12201652e+25, 0.356010050
         {2, 6.5f, 0x6A50C412u, 0x3DD968B8u, 0x3F80E3B0u},  // 6.30956216e+25, 0.106156766,
@@ -152,8 +165,16 @@ TEST(SpectScale, StressSurvivesOtherModels) {
 // Shape factors at the corner, where every model has a closed form, and at low frequency,
 // where every shape tends to 1.
 TEST(SpectShape, ClosedFormsAtTheCorner) {
-    struct Case { int32_t numsource; float f; float fa; float fb; float pf; float pd;
-                  float eps; double expected; };
+    struct Case {
+        int32_t numsource;
+        float f;
+        float fa;
+        float fb;
+        float pf;
+        float pd;
+        float eps;
+        double expected;
+    };
     const Case cases[] = {
         {1, 2.0f, 2.0f, 2.0f, 2.0f, 1.0f, 0.0f, 0.5},
         {1, 2.0f, 2.0f, 2.0f, 4.0f, 0.5f, 0.0f, 1.0 / std::sqrt(2.0)},
@@ -181,7 +202,10 @@ TEST(SpectShape, ClosedFormsAtTheCorner) {
 // bits: a gfortran program evaluating the shape in default real with the integer
 // exponent 8 (fa 0.7 Hz, fb 3.1 Hz).
 TEST(SpectShape, Model5EighthPowersBySquaring) {
-    struct Case { float f; uint32_t expected; };
+    struct Case {
+        float f;
+        uint32_t expected;
+    };
     const Case cases[] = {
         {1.15f, 0x3F1B74B4u},  // 6.072494984e-01 (a real power gives ...B5)
         {1.6f, 0x3EDFD266u},   // 4.371520877e-01 (...65)
@@ -230,7 +254,10 @@ TEST(ConstAm0Gsprd, ConstantAndLevel) {
 // An illegal model writes its console line (A, I5, A) and ends the run with a non-zero
 // status, both from the scaling and from the shape.
 TEST(IllegalNumsource, ConsoleLineAndFatal) {
-    struct Case { int32_t numsource; const char* line; };
+    struct Case {
+        int32_t numsource;
+        const char* line;
+    };
     const Case cases[] = {
         {0, " !!!!!! numsource =     0, .ne. legal value; quitting !!!!!!\n"},
         {11, " !!!!!! numsource =    11, .ne. legal value; quitting !!!!!!\n"},

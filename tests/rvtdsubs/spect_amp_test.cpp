@@ -34,14 +34,19 @@ ParameterSet full_model() {
     auto& g = p.gsprd_params;
     g.r_ref = 1.0f;
     g.nsegs = 2;
-    g.rlow[0] = 1.0f;  g.a_s[0] = -1.0f;
-    g.rlow[1] = 70.0f; g.a_s[1] = -0.5f;
+    g.rlow[0] = 1.0f;
+    g.a_s[0] = -1.0f;
+    g.rlow[1] = 70.0f;
+    g.a_s[1] = -0.5f;
     p.q_params = QParams{1.0f, 180.0f, 0.45f, 1.0f, 1.0f, 1.0f, 180.0f, 0.45f, 3.5f};
     auto& s = p.site_amp_params;
     s.namps = 3;
-    s.famp[0] = 0.1f; s.amp[0] = 1.0f;
-    s.famp[1] = 1.0f; s.amp[1] = 2.0f;
-    s.famp[2] = 10.0f; s.amp[2] = 3.0f;
+    s.famp[0] = 0.1f;
+    s.amp[0] = 1.0f;
+    s.famp[1] = 1.0f;
+    s.amp[1] = 2.0f;
+    s.famp[2] = 10.0f;
+    s.amp[2] = 3.0f;
     p.site_dimin_params = SiteDiminParams{50.0f, 0.03f, 0.0f, 6.0f};
     p.lowcut_filter__params = LowcutFilterParams{0.1f, 2};
     p.magdist = MagDist{30.0f, 6.0f};
@@ -50,8 +55,7 @@ ParameterSet full_model() {
 }
 
 // The same model evaluated independently in double from its closed forms.
-double reference_amplitude(double f, int idisvelacc, int igm_or_osc, double fosc,
-                           double damp) {
+double reference_amplitude(double f, int idisvelacc, int igm_or_osc, double fosc, double damp) {
     const double pi = std::acos(-1.0);
     const double am0 = std::pow(10.0, 1.5 * 6.0 + 16.05);
     const double fa = 4906000.0 * 3.5 * std::cbrt(100.0 / am0);
@@ -60,13 +64,17 @@ double reference_amplitude(double f, int idisvelacc, int igm_or_osc, double fosc
     const double lowcut = 1.0 / (1.0 + std::pow(0.1 / f, 4.0));
     const double shape = 1.0 / (1.0 + (f / fa) * (f / fa));
     double site;
-    if (f <= 0.1) site = 1.0;
-    else if (f >= 10.0) site = 3.0;
-    else if (f < 1.0) site = std::pow(10.0, std::log10(f / 0.1) * std::log10(2.0));
-    else site = 2.0 * std::pow(10.0, std::log10(f) * std::log10(1.5));
+    if (f <= 0.1)
+        site = 1.0;
+    else if (f >= 10.0)
+        site = 3.0;
+    else if (f < 1.0)
+        site = std::pow(10.0, std::log10(f / 0.1) * std::log10(2.0));
+    else
+        site = 2.0 * std::pow(10.0, std::log10(f) * std::log10(1.5));
     const double q = 180.0 * std::pow(f, 0.45);
-    const double dim = std::exp(-pi * f * (0.03 + 30.0 / (3.5 * q))) /
-                       std::sqrt(1.0 + std::pow(f / 50.0, 8.0));
+    const double dim =
+        std::exp(-pi * f * (0.03 + 30.0 / (3.5 * q))) / std::sqrt(1.0 + std::pow(f / 50.0, 8.0));
     double a = std::pow(2.0 * pi * f, idisvelacc) * level * lowcut * shape * site * dim;
     if (igm_or_osc == 2) {
         const double g = (idisvelacc == 0) ? f * f : 1.0 / (4.0 * pi * pi);
@@ -88,8 +96,7 @@ TEST(SpectAmp, AgreesWithIndependentProduct) {
         p.const_params.idisvelacc = kind;
         for (float f : {0.05f, 0.3f, 2.0f, 8.0f, 25.0f}) {
             const double expected = reference_amplitude(f, kind, 1, 0.0, 0.0);
-            EXPECT_NEAR(static_cast<double>(spect_amp(p, f)), expected,
-                        expected * kRelTolSpectrum)
+            EXPECT_NEAR(static_cast<double>(spect_amp(p, f)), expected, expected * kRelTolSpectrum)
                 << "idisvelacc " << kind << " f " << f;
         }
     }
@@ -101,8 +108,7 @@ TEST(SpectAmp, AgreesWithIndependentProduct) {
         p.const_params.idisvelacc = kind;
         for (float f : {0.3f, 1.9f, 2.0f, 6.0f}) {
             const double expected = reference_amplitude(f, kind, 2, 2.0, 0.05);
-            EXPECT_NEAR(static_cast<double>(spect_amp(p, f)), expected,
-                        expected * kRelTolSpectrum)
+            EXPECT_NEAR(static_cast<double>(spect_amp(p, f)), expected, expected * kRelTolSpectrum)
                 << "oscillator, idisvelacc " << kind << " f " << f;
         }
     }
@@ -119,18 +125,22 @@ TEST(SpectAmp, ExtendedPrecisionProductInWrittenOrder) {
     set_pair(p);
     p.rs.fosc = 2.0f;
     p.rs.damp = 0.05f;
-    struct Case { float f; int32_t igm_or_osc; int32_t idisvelacc; uint32_t bits; };
+    struct Case {
+        float f;
+        int32_t igm_or_osc;
+        int32_t idisvelacc;
+        uint32_t bits;
+    };
     const Case cases[] = {
-        {0.05f, 1, 1, 0x3D0A66ECu},  // 3.37895602e-02
-        {0.3f, 1, 0, 0x3FB29322u},   // 1.39511514
-        {0.3f, 2, 0, 0x3ECE9677u},   // 4.03491706e-01
-        {0.3f, 2, 2, 0x3ECE9677u},   // 4.03491706e-01
-        {2.0f, 1, 2, 0x4160EB47u},   // 1.40574408e+01
-        {2.0f, 0, 2, 0x4160EB47u},   // as igm_or_osc = 1
-        {2.0f, 2, 2, 0x4132FC21u},   // 1.11865549e+01
-        {2.0f, 2, 1, 0x00000000u},
-        {8.0f, 1, 1, 0x3E2672DEu},   // 1.62547559e-01
-        {8.0f, 1, 2, 0x4102BA80u},   // 8.17053223
+        {0.05f, 1, 1, 0x3D0A66ECu},                             // 3.37895602e-02
+        {0.3f, 1, 0, 0x3FB29322u},                              // 1.39511514
+        {0.3f, 2, 0, 0x3ECE9677u},                              // 4.03491706e-01
+        {0.3f, 2, 2, 0x3ECE9677u},                              // 4.03491706e-01
+        {2.0f, 1, 2, 0x4160EB47u},                              // 1.40574408e+01
+        {2.0f, 0, 2, 0x4160EB47u},                              // as igm_or_osc = 1
+        {2.0f, 2, 2, 0x4132FC21u},                              // 1.11865549e+01
+        {2.0f, 2, 1, 0x00000000u},  {8.0f, 1, 1, 0x3E2672DEu},  // 1.62547559e-01
+        {8.0f, 1, 2, 0x4102BA80u},                              // 8.17053223
     };
     for (const Case& c : cases) {
         p.const_params.igm_or_osc = c.igm_or_osc;
@@ -181,8 +191,7 @@ TEST(SpectAmp, MotionKindsDifferByPowersOfTwoPiF) {
 TEST(Harmoscf, ResonanceAndInputKinds) {
     const double pi = std::acos(-1.0);
     for (float damp : {0.05f, 0.2f}) {
-        EXPECT_NEAR(harmoscf(3.0f, 3.0f, damp, 0), 1.0 / (2.0 * damp),
-                    kRelTolRatio / (2.0 * damp));
+        EXPECT_NEAR(harmoscf(3.0f, 3.0f, damp, 0), 1.0 / (2.0 * damp), kRelTolRatio / (2.0 * damp));
     }
     EXPECT_EQ(harmoscf(3.0f, 3.0f, 0.05f, 1), 0.0f);  // velocity input is not supported
     const double acc = 1.0 / (4.0 * pi * pi) / (2.0 * 0.05 * 9.0);

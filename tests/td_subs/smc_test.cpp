@@ -70,8 +70,8 @@ std::vector<std::string> lines_of(const fs::path& file) {
 
 void write_record(const fs::path& file, std::vector<float>& y, Record& r, int32_t itype = 2) {
     std::ostringstream console;
-    smcwrite(file.string(), y.data(), r.text, itype, r.iheader.data(), r.rheader.data(),
-             r.comments, console);
+    smcwrite(file.string(), y.data(), r.text, itype, r.iheader.data(), r.rheader.data(), r.comments,
+             console);
 }
 
 // Written by a gfortran 12.2 program holding the same header values, text lines and
@@ -116,9 +116,9 @@ const std::vector<std::string> kGoldenFile = {
 // (sample 4); 5.0E-10 and -4.0E-10 are below 1.0E-9, 9.9999997E-10 (the float nearest
 // 1.0E-9) is not.
 std::vector<float> golden_samples() {
-    return {0.0f,   1.5f,    -3.25f, 125.5f, 5.0e-10f, 9.9999997e-10f, -250.0f,
-            12.0f,  -250.0f, 7.0e-3f, 100.0f, -1.0e-3f, 0.125f,        2.0f,
-            -0.5f,  3.0e-9f, -4.0e-10f, 99.99f, 1.0f};
+    return {0.0f,  1.5f,    -3.25f,    125.5f, 5.0e-10f, 9.9999997e-10f, -250.0f,
+            12.0f, -250.0f, 7.0e-3f,   100.0f, -1.0e-3f, 0.125f,         2.0f,
+            -0.5f, 3.0e-9f, -4.0e-10f, 99.99f, 1.0f};
 }
 
 Record golden_record() {
@@ -162,9 +162,12 @@ TEST(Smcwrite, LineOneByItype) {
     std::string own_line1 = "caller's own first line";
     own_line1.resize(80, ' ');
     const std::vector<Case> cases = {
-        {0, "0 UNKNOWN                 "}, {1, "1 UNCORRECTED ACCELEROGRAM"},
-        {2, "2 CORRECTED ACCELEROGRAM  "}, {3, "3 VELOCITY                "},
-        {4, "4 DISPLACEMENT            "}, {5, "5 RESPONSE SPECTRA        "},
+        {0, "0 UNKNOWN                 "},
+        {1, "1 UNCORRECTED ACCELEROGRAM"},
+        {2, "2 CORRECTED ACCELEROGRAM  "},
+        {3, "3 VELOCITY                "},
+        {4, "4 DISPLACEMENT            "},
+        {5, "5 RESPONSE SPECTRA        "},
         {-1, own_line1},
     };
     for (const Case& c : cases) {
@@ -188,12 +191,41 @@ TEST(Smcwrite, PeakAndTimesOfTheExtremes) {
         float t_max, v_max, t_min, v_min;
     };
     const std::vector<Case> cases = {
-        {"negative peak", {1.0f, -3.0f, 2.0f}, "pk mtn =-3.000E+0          ", 1.0f, 2.0f, 0.5f, -3.0f},
-        {"tie goes to the maximum", {-2.0f, 2.0f}, "pk mtn = 2.000E+0          ", 0.5f, 2.0f, 0.0f, -2.0f},
-        {"first of repeated extremes", {0.0f, 5.0f, -1.0f, 5.0f, -1.0f},
-         "pk mtn = 5.000E+0          ", 0.5f, 5.0f, 1.0f, -1.0f},
-        {"constant series", {4.0f, 4.0f, 4.0f}, "pk mtn = 4.000E+0          ", 0.0f, 4.0f, 0.0f, 4.0f},
-        {"two-digit exponent", {1.5e12f}, "pk mtn =*********          ", 0.0f, 1.5e12f, 0.0f, 1.5e12f},
+        {"negative peak",
+         {1.0f, -3.0f, 2.0f},
+         "pk mtn =-3.000E+0          ",
+         1.0f,
+         2.0f,
+         0.5f,
+         -3.0f},
+        {"tie goes to the maximum",
+         {-2.0f, 2.0f},
+         "pk mtn = 2.000E+0          ",
+         0.5f,
+         2.0f,
+         0.0f,
+         -2.0f},
+        {"first of repeated extremes",
+         {0.0f, 5.0f, -1.0f, 5.0f, -1.0f},
+         "pk mtn = 5.000E+0          ",
+         0.5f,
+         5.0f,
+         1.0f,
+         -1.0f},
+        {"constant series",
+         {4.0f, 4.0f, 4.0f},
+         "pk mtn = 4.000E+0          ",
+         0.0f,
+         4.0f,
+         0.0f,
+         4.0f},
+        {"two-digit exponent",
+         {1.5e12f},
+         "pk mtn =*********          ",
+         0.0f,
+         1.5e12f,
+         0.0f,
+         1.5e12f},
     };
     for (const Case& c : cases) {
         const fs::path file = scratch("peak.smc");
@@ -277,8 +309,8 @@ TEST(Smcread, Windows) {
     struct Case {
         const char* what;
         float tskip, tlength;
-        int32_t count;       // iheader(17) on return
-        float first, last;   // y(1) and y(count) (count > 0), else y(1) and y(20)
+        int32_t count;      // iheader(17) on return
+        float first, last;  // y(1) and y(count) (count > 0), else y(1) and y(20)
     };
     const std::vector<Case> cases = {
         {"whole record", 0.0f, -1.0f, 20, 1.0f, 20.0f},
@@ -297,7 +329,8 @@ TEST(Smcread, Windows) {
         if (c.count > 0) {
             ASSERT_GE(y.size(), static_cast<std::size_t>(c.count)) << c.what;
             for (int32_t i = 0; i < c.count; ++i)
-                EXPECT_EQ(y[i], c.first + static_cast<float>(i)) << c.what << ", y(" << i + 1 << ")";
+                EXPECT_EQ(y[i], c.first + static_cast<float>(i))
+                    << c.what << ", y(" << i + 1 << ")";
             EXPECT_EQ(y[c.count - 1], c.last) << c.what;
         } else {
             // the record as read, unshifted
@@ -359,26 +392,30 @@ TEST(Smc, RefusesWhatCannotBeWrittenOrRead) {
     }
     EXPECT_THROW(read(scratch("missing.smc"), 0.0f), textio::Fatal);
 
-    auto variant = [&](const std::string& name, std::size_t keep, int bad_line, const std::string& bad) {
+    auto variant = [&](const std::string& name, std::size_t keep, int bad_line,
+                       const std::string& bad) {
         const fs::path f = scratch(name);
         std::ofstream out(f);
         for (std::size_t i = 0; i < keep; ++i)
             out << (static_cast<int>(i) == bad_line ? bad : kGoldenFile[i]) << '\n';
         return f;
     };
-    EXPECT_THROW(read(variant("short.smc", 30, -1, ""), 0.0f), textio::Fatal) << "last data line missing";
+    EXPECT_THROW(read(variant("short.smc", 30, -1, ""), 0.0f), textio::Fatal)
+        << "last data line missing";
     EXPECT_THROW(read(variant("short_header.smc", 20, -1, ""), 0.0f), textio::Fatal);
     EXPECT_THROW(read(variant("bad_int.smc", kGoldenFile.size(), 12, "    -32768       abc"), 0.0f),
                  textio::Fatal);
-    EXPECT_THROW(read(variant("bad_sample.smc", kGoldenFile.size(), 31, " 0.0000E+0**********"), 0.0f),
-                 textio::Fatal);
+    EXPECT_THROW(
+        read(variant("bad_sample.smc", kGoldenFile.size(), 31, " 0.0000E+0**********"), 0.0f),
+        textio::Fatal);
     // a header that claims 2,000,000,000 comment lines (found by fuzzing): refused as a
     // short file when the lines run out, never one allocation of the whole count
-    EXPECT_THROW(read(variant("many_comments.smc", kGoldenFile.size(), 12,
-                              "    -32768    -32768    -32768    -32768    -32768    -32768    -32768"
-                              "2000000000"),
-                      0.0f),
-                 textio::Fatal);
+    EXPECT_THROW(
+        read(variant("many_comments.smc", kGoldenFile.size(), 12,
+                     "    -32768    -32768    -32768    -32768    -32768    -32768    -32768"
+                     "2000000000"),
+             0.0f),
+        textio::Fatal);
 
     std::vector<float> y = {1.0f, 2.0f};
     Record r = make_record(2, 10.0f);
@@ -392,8 +429,8 @@ TEST(Smc, RefusesWhatCannotBeWrittenOrRead) {
                  textio::Fatal);
     r.iheader[15] = 2;
     r.iheader[16] = 0;
-    EXPECT_THROW(smcwrite(scratch("no_samples.smc").string(), y.data(), r.text, 2,
-                          r.iheader.data(), r.rheader.data(), r.comments, console),
+    EXPECT_THROW(smcwrite(scratch("no_samples.smc").string(), y.data(), r.text, 2, r.iheader.data(),
+                          r.rheader.data(), r.comments, console),
                  textio::Fatal);
 }
 

@@ -1,9 +1,10 @@
 // The console: prompts, answer lines and the end of standard input.
+#include "textio/console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "textio/console.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
@@ -23,7 +24,8 @@ TEST(Console, PromptsAndAnswers) {
     EXPECT_EQ(r, 10.0f);
     EXPECT_EQ(amag, 6.5f);
     EXPECT_EQ(con.read_text(), std::string(80, 'a'));
-    EXPECT_EQ(out.str(), " Enter name of file with parameters (cr to quit): \n Compute psv (y/n): ");
+    EXPECT_EQ(out.str(),
+              " Enter name of file with parameters (cr to quit): \n Compute psv (y/n): ");
     con.write("2X,F5.2", 1.5f);
     EXPECT_EQ(out.str().substr(out.str().size() - 8), "   1.50\n");
 }
@@ -40,17 +42,19 @@ TEST(Console, EndOfInput) {
             if (k == 2) con.read(x);
             ADD_FAILURE() << "no EndOfInput";
         } catch (const textio::EndOfInput& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("standard input: end of input", 0), 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("standard input: end of input", 0), 0u)
+                << e.what();
         }
     }
 }
 
 TEST(Console, FirstFourBlank) {
     const std::vector<std::pair<std::string, bool>> table = {
-        {"", true},       {"    ", true},  {"    x", true}, {"   ", true}, {std::string(80, ' '), true},
-        {" n", false},    {"n", false},    {"   y", false}, {"\t", false},
+        {"", true},    {"    ", true}, {"    x", true}, {"   ", true}, {std::string(80, ' '), true},
+        {" n", false}, {"n", false},   {"   y", false}, {"\t", false},
     };
-    for (const auto& [answer, blank] : table) EXPECT_EQ(textio::first_four_blank(answer), blank) << '"' << answer << '"';
+    for (const auto& [answer, blank] : table)
+        EXPECT_EQ(textio::first_four_blank(answer), blank) << '"' << answer << '"';
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // CSV fields, names beside result files, and a whole file as pandas would read it.
+#include "textio/csv.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "tests/support/files.hpp"
-#include "textio/csv.hpp"
 
 namespace {
 
@@ -39,9 +40,12 @@ TEST(Csv, NameBesideTheResultFile) {
         const char* result;
         const char* csv;
     } cases[] = {
-        {"psa.out", "psa.csv"},         {"  table  ", "table.csv"},
-        {"dir.x/table", "dir.x/table.csv"}, {"run/pgd.tbl", "run/pgd.csv"},
-        {".hidden", ".hidden.csv"},    {"already.csv", "already.csv.csv"},
+        {"psa.out", "psa.csv"},
+        {"  table  ", "table.csv"},
+        {"dir.x/table", "dir.x/table.csv"},
+        {"run/pgd.tbl", "run/pgd.csv"},
+        {".hidden", ".hidden.csv"},
+        {"already.csv", "already.csv.csv"},
     };
     for (const auto& c : cases) EXPECT_EQ(textio::csv_name_beside(c.result), c.csv) << c.result;
 }

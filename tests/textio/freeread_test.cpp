@@ -1,4 +1,6 @@
 // Free-format input: the list-directed rules, round trips and the diagnostics of bad input.
+#include "textio/freeread.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,7 +11,6 @@
 
 #include "support/fatal_check.hpp"
 #include "textio/fatal.hpp"
-#include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 
 namespace {
@@ -18,8 +19,9 @@ using test_support::fatal_message;
 using textio::FreeReader;
 
 // Reads as gfortran 12.2's list-directed input reads the same lines (the measured table;
-// the null-value and repeat cases below were also read by a gfortran program: read(*,*) a, b): remarks after the values, continuation lines, null values, repeat counts, "/",
-// D exponents, tabs and a leading point.
+// the null-value and repeat cases below were also read by a gfortran program: read(*,*) a, b):
+// remarks after the values, continuation lines, null values, repeat counts, "/", D exponents, tabs
+// and a leading point.
 TEST(FreeReader, ListDirectedRules) {
     std::istringstream in(
         " 1.0 2.0 3.0 ! remark after the last value\n"
@@ -195,9 +197,12 @@ TEST(FreeReader, Diagnostics) {
         float x = 0, y = 0;
         int32_t n = 0;
         const std::string msg = fatal_message([&] {
-            if (b.input == " 2.0\n") r.read(n);
-            else if (b.input.rfind("1 3", 0) == 0) r.read(x, n);
-            else r.read(x, y, y);
+            if (b.input == " 2.0\n")
+                r.read(n);
+            else if (b.input.rfind("1 3", 0) == 0)
+                r.read(x, n);
+            else
+                r.read(x, y, y);
         });
         EXPECT_EQ(msg, b.message) << b.input;
     }
@@ -242,7 +247,8 @@ TEST(FreeReader, Files) {
     EXPECT_EQ(n, 7);
     EXPECT_EQ(r.name(), path);
     std::remove(path.c_str());
-    EXPECT_EQ(fatal_message([&] { FreeReader missing(path); }), path + ": cannot open the file for reading");
+    EXPECT_EQ(fatal_message([&] { FreeReader missing(path); }),
+              path + ": cannot open the file for reading");
 }
 
 }  // namespace

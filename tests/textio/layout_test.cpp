@@ -1,4 +1,6 @@
 // Exact-string tests of the record-layout formatter.
+#include "textio/layout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "textio/fatal.hpp"
-#include "textio/layout.hpp"
 
 namespace {
 
@@ -36,7 +37,8 @@ std::string records(const std::string& layout, const std::vector<Value>& values)
 }
 
 void check(const std::vector<Case>& table) {
-    for (const Case& c : table) EXPECT_EQ(records(c.layout, c.values), c.expected) << "layout " << c.layout;
+    for (const Case& c : table)
+        EXPECT_EQ(records(c.layout, c.values), c.expected) << "layout " << c.layout;
 }
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
@@ -257,7 +259,8 @@ TEST(Layout, OneValuePerDescriptor) { check(kOneValue); }
 const std::vector<Case> kSeveralValues = {
     {"1P,E10.3,F6.2", {1.5f, 1.5f}, " 1.500E+00 15.00"},
     {"1P,E10.3,0P,F6.2", {1.5f, 1.5f}, " 1.500E+00  1.50"},
-    {"2X,F4.2,1P,2(1X,E10.3)", {1.f, 2.f, 3.f, 4.f, 5.f, 6.f},
+    {"2X,F4.2,1P,2(1X,E10.3)",
+     {1.f, 2.f, 3.f, 4.f, 5.f, 6.f},
      "  1.00  2.000E+00  3.000E+00\n  4.000E+00  5.000E+00\n  6.000E+00"},
     {"A,T3,A", {"abcdef", "XY"}, "abXYef"},
     {"A,T3,F4.2", {"abcdefghij", 1.5f}, "ab1.50ghij"},
@@ -285,7 +288,7 @@ TEST(Layout, SeveralValues) { check(kSeveralValues); }
 // Cases beyond the measured notes.
 // Printed by gfortran 12.2, program: write(*,'(<layout>)') <values>
 const std::vector<Case> kMoreCases = {
-    {"A,/", {"x"}, "x\n"},                    // "/" after the last value still ends a record
+    {"A,/", {"x"}, "x\n"},  // "/" after the last value still ends a record
     {"I3,/,I3", {5}, "  5\n"},
     {"I3,2/,I3", {1, 2}, "  1\n\n  2"},
     {"2P,E12.4", {1234.5f}, "  12.345E+02"},
@@ -309,7 +312,8 @@ const std::vector<Case> kMoreCases = {
     {"2A3", {"abcdef", "x"}, "abc  x"},
     {"A,T1,A", {"abc", ""}, "abc"},
     {"1PE10.3,2X,E10.3", {1.5f, 2.5f}, " 1.500E+00   2.500E+00"},
-    {"1P,3(1X,E9.2),0P,F5.1", {1.f, 2.f, 3.f, 4.f, 5.f},
+    {"1P,3(1X,E9.2),0P,F5.1",
+     {1.f, 2.f, 3.f, 4.f, 5.f},
      "  1.00E+00  2.00E+00  3.00E+00  4.0\n  0.50E+01"},  // 0P still in force after reversion
     {"F5.1,1P", {1.f, 2.f}, "  1.0\n 20.0"},
     {"A,'it''s'", {"x"}, "xit's"},
@@ -333,7 +337,8 @@ TEST(Layout, NotationVariants) {
     EXPECT_EQ(records("(1X,F5.2,I3)", v), expected);
     EXPECT_EQ(records(" 1x , f5.2 , i 3 ", v), expected);
     EXPECT_EQ(textio::format("A,1X,A", std::string("ab"), 'c'), "ab c");
-    EXPECT_EQ(textio::format("2I3,F5.1", std::vector<int32_t>{1, 2}, std::vector<double>{0.25}), "  1  2  0.2");
+    EXPECT_EQ(textio::format("2I3,F5.1", std::vector<int32_t>{1, 2}, std::vector<double>{0.25}),
+              "  1  2  0.2");
     EXPECT_EQ(textio::format("I3", std::size_t{7}), "  7");
 }
 
@@ -394,7 +399,8 @@ TEST(Layout, WideFields) {
     std::vector<char> buf(1000);
     std::snprintf(buf.data(), buf.size(), "%.599E", 0.1);  // d.ddd form: shift the point for 0P
     const std::string e = textio::format("E700.600", 0.1);
-    EXPECT_EQ(e.substr(e.size() - 606), std::string("0.") + buf[0] + std::string(buf.data() + 2, 599) + "E+00");
+    EXPECT_EQ(e.substr(e.size() - 606),
+              std::string("0.") + buf[0] + std::string(buf.data() + 2, 599) + "E+00");
     std::snprintf(buf.data(), buf.size(), "%.500f", 1e300);
     const std::string f(buf.data());
     EXPECT_EQ(textio::format("F820.500", 1e300), blanks(820 - f.size()) + f);
@@ -410,14 +416,16 @@ TEST(Layout, FailedStream) {
 
 // Layouts outside the grammar are refused with a message naming the layout.
 TEST(Layout, RefusesMalformedLayouts) {
-    for (const char* bad : {"F5", "E10", "I", "Q5", "F5.2,", ",F5.2", "(F5.2", "F5.2)", "2T5", "'abc",
-                            "F5.2 F5.2", "0X", "T0", "I3.4", "+1X", "E10.3E0", "A0", "F0.0", "()",
-                            "3(F5.2,)", "G10.3", "ES10.3", "SP,F5.2", "TL3", "F5.2:I3"}) {
+    for (const char* bad :
+         {"F5",   "E10",       "I",     "Q5",     "F5.2,",   ",F5.2", "(F5.2",   "F5.2)", "2T5",
+          "'abc", "F5.2 F5.2", "0X",    "T0",     "I3.4",    "+1X",   "E10.3E0", "A0",    "F0.0",
+          "()",   "3(F5.2,)",  "G10.3", "ES10.3", "SP,F5.2", "TL3",   "F5.2:I3"}) {
         try {
             (void)textio::format(bad, 1.0f);
             ADD_FAILURE() << "accepted " << bad;
         } catch (const textio::Fatal& f) {
-            EXPECT_NE(std::string(f.what()).find(std::string("layout \"") + bad + "\""), std::string::npos)
+            EXPECT_NE(std::string(f.what()).find(std::string("layout \"") + bad + "\""),
+                      std::string::npos)
                 << f.what();
         }
     }
@@ -504,8 +512,8 @@ TEST(Layout, Throughput) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kLines; ++i) {
         const float t = 0.005f * static_cast<float>(i);
-        textio::write(os, "1X,F10.4,1X,1P,E13.5,1X,E13.5,1X,E13.5,1X,E13.5", t, std::sin(t), std::cos(t), t * t,
-                      -t);
+        textio::write(os, "1X,F10.4,1X,1P,E13.5,1X,E13.5,1X,E13.5,1X,E13.5", t, std::sin(t),
+                      std::cos(t), t * t, -t);
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double per_second = 5.0 * kLines / s;

@@ -34,7 +34,7 @@ TEST(Progress, TerminalLineIsRedrawnInPlaceAndClearedAtTheEnd) {
         p.advance();
     }
     const std::string s = term.str();
-    EXPECT_EQ(s.find('\n'), std::string::npos);  // never a new line on the terminal
+    EXPECT_EQ(s.find('\n'), std::string::npos);      // never a new line on the terminal
     EXPECT_EQ(s.find("wavesynt: 0/2 records"), 1u);  // drawn at the start of the line
     EXPECT_NE(s.find("\rwavesynt: 2/2 records"), std::string::npos);
     EXPECT_EQ(s.back(), '\r');  // cleared: the cursor is back at the start of a blank line

@@ -1,4 +1,6 @@
 // skip, skipcmnt, trim_c, upstr and the run frame of main.
+#include "textio/text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -6,7 +8,6 @@
 
 #include "textio/fatal.hpp"
 #include "textio/freeread.hpp"
-#include "textio/text.hpp"
 
 namespace {
 
@@ -76,9 +77,11 @@ TEST(RunProgram, Outcomes) {
     std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
     const int ok = textio::run_program([] {});
     const int normal = textio::run_program([] { throw textio::NormalEnd(); });
-    const int fatal = textio::run_program([] { throw textio::Fatal("params.txt: cannot open the file", 3); });
+    const int fatal =
+        textio::run_program([] { throw textio::Fatal("params.txt: cannot open the file", 3); });
     const int quiet = textio::run_program([] { throw textio::Fatal(""); });
-    const int eof = textio::run_program([] { throw textio::EndOfInput("standard input: end of input after line 2"); });
+    const int eof = textio::run_program(
+        [] { throw textio::EndOfInput("standard input: end of input after line 2"); });
     const int other = textio::run_program([] { throw std::runtime_error("out of memory"); });
     std::cerr.rdbuf(old);
     EXPECT_EQ(ok, 0);
@@ -88,7 +91,8 @@ TEST(RunProgram, Outcomes) {
     EXPECT_EQ(eof, 1);
     EXPECT_EQ(other, 1);
     EXPECT_EQ(err.str(),
-              "params.txt: cannot open the file\nstandard input: end of input after line 2\nout of memory\n");
+              "params.txt: cannot open the file\nstandard input: end of input after line 2\nout of "
+              "memory\n");
 }
 
 }  // namespace

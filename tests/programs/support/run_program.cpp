@@ -69,9 +69,9 @@ struct RunFiles {
 
 fs::path scratch_dir(const std::string& name) { return test_support::scratch_dir(name); }
 
-RunResult run_program(const std::string& program, const fs::path& dir,
-                      const std::string& input, int timeout_seconds,
-                      const std::vector<std::string>& args, const std::vector<std::string>& env) {
+RunResult run_program(const std::string& program, const fs::path& dir, const std::string& input,
+                      int timeout_seconds, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env) {
     const RunFiles files(dir, input);
     const std::string exe = std::string(KORVA_BIN_DIR) + "/" + program;
     std::string cmd = "cd " + shell_quoted(dir.string()) + " && env";
@@ -147,6 +147,8 @@ void copy_fixture(const std::string& name, const fs::path& dir) {
                   fs::copy_options::overwrite_existing);
 }
 
-fs::path example_params() { return fs::path(KORVA_SOURCE_DIR) / "examples" / "wna-generic-rock.params"; }
+fs::path example_params() {
+    return fs::path(KORVA_SOURCE_DIR) / "examples" / "wna-generic-rock.params";
+}
 
 }  // namespace e2e

@@ -9,10 +9,10 @@
 namespace e2e {
 
 struct RunResult {
-    int status = -1;                  // exit status of the program
-    std::vector<std::string> out;     // standard output, split into lines
-    std::vector<std::string> err;     // standard error, split into lines
-    std::string out_text;             // standard output as written
+    int status = -1;               // exit status of the program
+    std::vector<std::string> out;  // standard output, split into lines
+    std::vector<std::string> err;  // standard error, split into lines
+    std::string out_text;          // standard output as written
 };
 
 // A fresh, empty directory under the test's working directory, named after the test.
