@@ -586,10 +586,15 @@ def _read_ratio_table(path, lines, f):
     rlow, rhigh, dlogr, ndist_f = f.words(lines[7], 8, "distance grid", 4)[:4]
     nmag, ndist = int(nmag_f), int(ndist_f)
     mags = [f.num(w, 9, "magnitude") for w in lines[8].split()[1:]]
+    k = 9
+    # heading continuation lines (19(3X,F4.2)): column 3 blank, unlike any row's F4.2
+    while k < len(lines) and lines[k].strip() and lines[k][2:3] == " ":
+        mags += [f.num(w, k + 1, "magnitude") for w in lines[k].split()]
+        k += 1
     if len(mags) < nmag:
         # the heading is one line of at most 20 magnitudes: the rest from the grid
         mags += [round(maglow + j * dmag, 2) for j in range(len(mags), nmag)]
-    logr, values = _table_rows(path, lines, 9, nmag, ndist, f)
+    logr, values = _table_rows(path, lines, k, nmag, ndist, f)
     return RatioTable(path=path, measure=measure, unit=unit, period=period, damping=damp,
                       parameter_file=pfile, maglow=maglow, maghigh=maghigh, dmag=dmag,
                       rlow=rlow, rhigh=rhigh, dlogr=dlogr, magnitudes=np.array(mags[:nmag]),
@@ -815,7 +820,8 @@ def _recognise(lines):
         return "ratio_table"
     if first.startswith(" log ") and len(lines) > 4 and lines[4].startswith(" maglow, maghigh"):
         return "grid_table"
-    if all(l.startswith("  Processed: ") for l in lines if l.strip()):
+    if any(l.strip() for l in lines) and \
+            all(l.startswith("  Processed: ") for l in lines if l.strip()):
         return "gridquot_summary"
     h = _heading_kind(first)
     if h:
@@ -859,6 +865,9 @@ def read(path):
     path = os.fspath(path)
     text, lines = _load(path)
     kind = _recognise(lines)
+    if kind is None and not text.strip():
+        raise KorvaFileError(f"{path}: an empty file, not a file that a KORVA program writes "
+                             "(no known layout)")
     if kind is None:
         raise KorvaFileError(f"{path}: not a file that a KORVA program writes "
                              "(no known layout)")
