@@ -156,3 +156,16 @@ def test_unknown_broken_or_missing_files_give_one_line_and_a_failure(out, tmp_pa
         assert not (tmp_path / "x.png").exists()
     r = run_plot(out / "peakcalc.psv", "-o", tmp_path / "x.gif")
     assert r.returncode != 0 and len(r.stderr.strip().split("\n")) == 1 and "x.gif" in r.stderr
+
+
+def test_the_readme_plot_command(out):
+    readme = open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8").read()
+    (command,) = [l.split() for l in readme.split("\n")
+                  if l.startswith("    ../build/korva-plot ")]
+    name = command[command.index("-o") + 1]
+    target = out / name
+    if target.exists():
+        target.unlink()
+    r = run_plot(*command[1:], cwd=out)
+    assert r.returncode == 0, r.stderr
+    assert target.read_bytes().startswith(b"\x89PNG")
