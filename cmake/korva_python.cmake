@@ -38,13 +38,18 @@ if(NOT KORVA_PLOT_PYTHON)
     "them to run (Debian: python3-numpy python3-matplotlib)")
 endif()
 
-# korva_plot_script(out): python/bin/korva-plot with its first line naming
-# KORVA_PLOT_PYTHON (or "/usr/bin/env python3" without it), written to `out`.
+# korva_plot_script(out [source_dir]): python/bin/korva-plot with its first line naming
+# KORVA_PLOT_PYTHON (or "/usr/bin/env python3" without it), written to `out`; with
+# source_dir, the copy finds the korva package in that folder (the build tree's copy).
 function(korva_plot_script out)
   set(src ${CMAKE_SOURCE_DIR}/python/bin/korva-plot)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
   file(READ ${src} text)
   string(REGEX REPLACE "^#![^\n]*\n" "" text "${text}")
+  if(ARGC GREATER 1)
+    string(REPLACE "SOURCE_PYTHON_DIR = \"\"" "SOURCE_PYTHON_DIR = \"${ARGV1}\"" text
+      "${text}")
+  endif()
   if(KORVA_PLOT_PYTHON)
     set(text "#!${KORVA_PLOT_PYTHON}\n${text}")
   else()

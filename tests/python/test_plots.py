@@ -12,7 +12,7 @@ import korva
 from korva import plots
 from layout import read_body, read_line
 
-from conftest import SOURCE_DIR
+from conftest import BIN_DIR, SOURCE_DIR
 
 SCRIPT = os.path.join(SOURCE_DIR, "python", "bin", "korva-plot")
 
@@ -159,6 +159,8 @@ def test_unknown_broken_or_missing_files_give_one_line_and_a_failure(out, tmp_pa
 
 
 def test_the_readme_plot_command(out):
+    # the build tree's korva-plot as the README runs it, without PYTHONPATH: it finds the
+    # korva package in the source tree by itself
     readme = open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8").read()
     (command,) = [l.split() for l in readme.split("\n")
                   if l.startswith("    ../build/korva-plot ")]
@@ -166,6 +168,9 @@ def test_the_readme_plot_command(out):
     target = out / name
     if target.exists():
         target.unlink()
-    r = run_plot(*command[1:], cwd=out)
+    exe = os.path.join(os.path.dirname(BIN_DIR), "korva-plot")
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    r = subprocess.run([exe, *command[1:]], capture_output=True, text=True, cwd=out,
+                       env=env, timeout=120)
     assert r.returncode == 0, r.stderr
     assert target.read_bytes().startswith(b"\x89PNG")
