@@ -426,9 +426,9 @@ def _columns(rows, names):
 
 def _read_response_spectrum(path, lines, f):
     head = lines[0].split()
-    body = [l for l in lines[1:] if l.strip()]
     rows = []
-    if head[-1] == "domfrqpsv":  # peakcalc: 1X,F8.4,1X,F8.3,1P,T21,E10.3,T34,E10.3,T47,E10.3,0P,T67,F7.3,T75,F9.4
+    # peakcalc: 1X,F8.4,1X,F8.3,1P,T21,E10.3,T34,E10.3,T47,E10.3,0P,T67,F7.3,T75,F9.4
+    if head[-1] == "domfrqpsv":
         spots = [(2, 8), (11, 8), (21, 10), (34, 10), (47, 10), (67, 7), (75, 9)]
         names = ["period", "frequency", "sd", "psv", "psa", "psa_over_pga", "domfreq"]
         program = "peakcalc"

@@ -1,7 +1,9 @@
-"""Plots of KORVA result files (matplotlib, Agg backend).
+"""Plots of KORVA result files (matplotlib).
 
 `figure(results)` draws a list of results read by `korva.read` into one matplotlib Figure
 and returns it; `save(results, name)` writes it as PNG, SVG or PDF by the name's extension.
+The figures are drawn on matplotlib's Agg canvas, outside pyplot: importing this module
+leaves the session's backend and pyplot's figures alone.
 The panels, top to bottom:
 
 - response spectra: psa (cm/s²) against period (s), log-log, every response-spectrum file,
@@ -23,12 +25,10 @@ import os
 import numpy as np
 
 import matplotlib
+from matplotlib.backends.backend_agg import FigureCanvasAgg
+from matplotlib.figure import Figure
 
-matplotlib.use("Agg")
-import matplotlib.pyplot as plt  # noqa: E402
-from matplotlib.figure import Figure  # noqa: E402
-
-from . import files as kf  # noqa: E402
+from . import files as kf
 
 __all__ = ["figure", "save", "panels_of", "drawable", "NothingToDraw", "FORMATS",
            "integrate", "arias_buildup"]
@@ -289,6 +289,7 @@ def figure(results):
     panels = panels_of(results)
     rows = sum(p[0] for p in panels)
     fig = Figure(figsize=(9, 2.4 * rows + 0.5), layout="constrained")
+    FigureCanvasAgg(fig)
     gs = fig.add_gridspec(rows, 1)
     row = 0
     for panel in panels:
@@ -312,5 +313,4 @@ def save(results, name):
         raise ValueError(f"{name}: output name must end in .png, .svg or .pdf")
     fig = figure(results)
     fig.savefig(name, format=FORMATS[ext], dpi=120)
-    plt.close("all")
     return fig

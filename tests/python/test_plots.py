@@ -116,6 +116,22 @@ def test_ratio_table_against_distance(wide_ratio):
     assert np.isnan(lines_of(ax)["M 7.00"].get_ydata()[0])  # the asterisk cell
 
 
+def test_csv_files_are_drawn_by_their_columns(tmp_path):
+    table = tmp_path / "grid.csv"
+    table.write_text("magnitude,distance_km,measure,period_s,damping,value,unit\n"
+                     "5,10,pga,,,0.1,g\n5,100,pga,,,0.01,g\n6,100,pga,,,0.03,g\n"
+                     "6,10,pga,,,0.3,g\n")
+    spectrum = tmp_path / "rs.csv"
+    spectrum.write_text("period_s,frequency_hz,psa_cm_s2\n0.1,10,250.5\n1,1,50.25\n")
+    fig = plots.figure([korva.read(table), korva.read(spectrum)])
+    rs, grid = fig.axes
+    np.testing.assert_array_equal(lines_of(rs)["rs.csv"].get_ydata(), [250.5, 50.25])
+    assert grid.get_ylabel() == "pga (g)" and grid.get_xlabel() == "Distance (km)"
+    m6 = lines_of(grid)["M 6"]  # sorted by distance
+    np.testing.assert_array_equal(m6.get_xdata(), [10.0, 100.0])
+    np.testing.assert_array_equal(m6.get_ydata(), [0.3, 0.03])
+
+
 def run_plot(*args, cwd=None):
     return subprocess.run([sys.executable, SCRIPT, *map(str, args)], capture_output=True,
                           text=True, cwd=cwd, timeout=120)

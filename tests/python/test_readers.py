@@ -3,15 +3,13 @@ docs/output-files.md (read here by column with layout.py), from the example runs
 sizes (3 magnitudes and 3 distances, npw2 = 8192 samples of dt = 0.005 s) and from hand
 checks of the files."""
 import math
-import os
 import re
-import warnings
 
 import numpy as np
 import pytest
 
 import korva
-from layout import fields, read_body, read_line
+from layout import read_body, read_line
 
 # file, result type, layout of its lines (docs/output-files.md), the reader's arrays in
 # the layout's field order
@@ -162,6 +160,31 @@ def test_smc_samples_by_column_and_header_slots(out):
     assert lines[6][33:41] == "pk mtn ="
     assert float(lines[6][41:50]) == pytest.approx(s.samples[i_min], rel=1e-3)
     assert s.comments[3].startswith("|   simulation    1 of    2")
+
+
+def test_smc_file_laid_out_by_hand(tmp_path):
+    # a caller's own line 1 (negative data-type code), 2 comments, 10 samples: a full line
+    # of 8 touching fields and a last line of 2, one field too wide (asterisks)
+    samples = ["-1.2345E-3", " 9.8765E+2", "-5.0000E-1", " 0.0000E+0", "-7.7770E+9",
+               " 1.0000E-9", "**********", " 3.1416E+0", "-2.7183E+1", " 4.0000E+3"]
+    iheader = [-32768] * 48
+    iheader[15], iheader[16] = 2, 10
+    rheader = ["  0.1700000E+39"] * 50
+    rheader[1] = "  0.1000000E+03"
+    lines = ["station XYZ, component N".ljust(80)] + ["*".ljust(80)] * 10
+    lines += ["".join(f"{v:10d}" for v in iheader[k:k + 8]) for k in range(0, 48, 8)]
+    lines += ["".join(rheader[k:k + 5]) for k in range(0, 50, 5)]
+    lines += ["| first comment".ljust(80), "| second comment".ljust(80)]
+    lines += ["".join(samples[:8]), "".join(samples[8:])]
+    path = tmp_path / "hand.smc"
+    path.write_text("\n".join(lines) + "\n")
+    with pytest.warns(korva.MissingValueWarning, match="1 field"):
+        s = korva.read(path)
+    assert s.data_type == "station XYZ, component N" and s.dt == 0.01
+    assert s.comments[1].rstrip() == "| second comment"
+    expected = [-1.2345e-3, 987.65, -0.5, 0.0, -7.777e9, 1e-9, math.nan, 3.1416, -27.183, 4e3]
+    np.testing.assert_array_equal(s.samples, expected)
+    np.testing.assert_allclose(s.time, np.arange(10) * 0.01)
 
 
 def test_summaries(out):
