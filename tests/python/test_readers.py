@@ -266,3 +266,19 @@ def test_data_frames(out, twenty_two_magnitudes):
     assert list(f.columns) == ["magnitude", "distance", "log_distance", "value"]
     assert f["value"].iloc[21] == 2.472 and f["magnitude"].iloc[21] == 8.25
     assert len(korva.read(out / "wna002.smc").to_frame()) == 8192
+
+
+def test_summary_of_two_pairs(out, tmp_path):
+    # the example's answers with a second pair (50 km, M 7) before the last "n"
+    from conftest import run_program
+    answers = open(out.parent / "examples" / "peakcalc.answers").read().split("\n")
+    answers = [a.replace("../examples/", str(out.parent / "examples") + "/")
+               for a in answers if a != ""][:-1] + ["y", "50", "7.0", "second.psv", "n", "n"]
+    (tmp_path / "two.answers").write_text("\n".join(answers) + "\n")
+    run_program("peakcalc", [], tmp_path, stdin=str(tmp_path / "two.answers"))
+    s = korva.read(tmp_path / "peakcalc.sum")
+    assert [(p["r"], p["amag"]) for p in s.pairs] == [(20.0, 6.5), (50.0, 7.0)]
+    assert [len(p["spectrum"]["period"]) for p in s.pairs] == [91, 91]
+    assert s.pairs[1]["pga"] < s.pairs[0]["pga"]  # farther away
+    second = korva.read(tmp_path / "second.psv")
+    assert second.label == "second__" and len(second.psa) == 91  # padded to 8 with "_"
