@@ -550,6 +550,13 @@ def _heading_magnitudes(lines, k, nmag, f):
     return mags, k + n_lines
 
 
+def _fill_magnitudes(mags, maglow, dmag, nmag):
+    """The heading's magnitudes, those missing (a heading cut to one line) or printed as
+    asterisks (10 or more in F4.2) taken from the grid: maglow + k*dmag to 2 decimals."""
+    mags = list(mags[:nmag]) + [math.nan] * (nmag - len(mags))
+    return [round(maglow + k * dmag, 2) if math.isnan(m) else m for k, m in enumerate(mags)]
+
+
 def _read_grid_table(path, lines, f):
     if len(lines) < 10:
         raise KorvaFileError(f"{path}: table cut short ({len(lines)} lines)")
@@ -567,6 +574,7 @@ def _read_grid_table(path, lines, f):
     mags, k = _heading_magnitudes(lines, 8, nmag, f)
     if len(mags) != nmag:
         raise KorvaFileError(f"{path}: heading holds {len(mags)} magnitudes, nmag = {nmag}")
+    mags = _fill_magnitudes(mags, maglow, dmag, nmag)
     logr, values = _table_rows(path, lines, k, nmag, ndist, f)
     return GridTable(path=path, measure=measure, unit=unit, period=period, damping=damp,
                      parameter_file=pfile, maglow=maglow, maghigh=maghigh, dmag=dmag,
@@ -591,13 +599,11 @@ def _read_ratio_table(path, lines, f):
     while k < len(lines) and lines[k].strip() and lines[k][2:3] == " ":
         mags += [f.num(w, k + 1, "magnitude") for w in lines[k].split()]
         k += 1
-    if len(mags) < nmag:
-        # the heading is one line of at most 20 magnitudes: the rest from the grid
-        mags += [round(maglow + j * dmag, 2) for j in range(len(mags), nmag)]
+    mags = _fill_magnitudes(mags, maglow, dmag, nmag)
     logr, values = _table_rows(path, lines, k, nmag, ndist, f)
     return RatioTable(path=path, measure=measure, unit=unit, period=period, damping=damp,
                       parameter_file=pfile, maglow=maglow, maghigh=maghigh, dmag=dmag,
-                      rlow=rlow, rhigh=rhigh, dlogr=dlogr, magnitudes=np.array(mags[:nmag]),
+                      rlow=rlow, rhigh=rhigh, dlogr=dlogr, magnitudes=np.array(mags),
                       log_distance=logr, values=values, numerator=num, denominator=den)
 
 

@@ -3,6 +3,7 @@ docs/output-files.md (read here by column with layout.py), from the example runs
 sizes (3 magnitudes and 3 distances, npw2 = 8192 samples of dt = 0.005 s) and from hand
 checks of the files."""
 import math
+import os
 import re
 
 import numpy as np
@@ -282,3 +283,30 @@ def test_summary_of_two_pairs(out, tmp_path):
     assert s.pairs[1]["pga"] < s.pairs[0]["pga"]  # farther away
     second = korva.read(tmp_path / "second.psv")
     assert second.label == "second__" and len(second.psa) == 91  # padded to 8 with "_"
+
+
+def test_table_of_thirty_magnitudes_the_most_a_table_holds(tmp_path, twenty_two_magnitudes):
+    # the 22-magnitude run's inputs with nmag = 30 and 3 distances: the heading holds 20 + 10
+    # magnitudes, each row 20 + 10 values; the cells read here by the two lines' layouts
+    import shutil
+    from conftest import run_program
+    inputs = os.path.join(os.path.dirname(os.path.dirname(twenty_two_magnitudes)), "inputs")
+    shutil.copy(os.path.join(inputs, "rock.params"), tmp_path)
+    ctl = open(os.path.join(inputs, "grid.ctl")).read()
+    ctl = ctl.replace(" 3.0 0.25 22", " 3.0 0.25 30").replace(" 5.0 50.0 2", " 5.0 50.0 3")
+    (tmp_path / "grid.ctl").write_text(ctl)
+    run_program("peakgrid", ["grid.ctl"], tmp_path)
+    # M 10.00 and 10.25 do not fit the heading's F4.2: asterisks, taken from the grid
+    with pytest.warns(korva.MissingValueWarning, match="2 field"):
+        t = korva.read(tmp_path / "w___0p50.tbl")
+    np.testing.assert_allclose(t.magnitudes, 3.0 + 0.25 * np.arange(30))
+    lines = open(tmp_path / "w___0p50.tbl").read().split("\n")
+    assert lines[9].split()[-2:] == ["****", "****"]  # the heading's continuation line
+    for i in range(3):
+        first = read_line(lines[10 + 2 * i], "T3,F4.2,T9,20(1X,F6.3)")
+        rest = read_line(lines[11 + 2 * i], "10(1X,F6.3)")
+        assert t.log_distance[i] == first[0]
+        np.testing.assert_array_equal(t.values[i], first[1:] + rest)
+    # rlow 5 km to rhigh 50 km in 3 steps: dlogr 0.5; log10 r printed to 2 decimals
+    assert t.dlogr == 0.5
+    np.testing.assert_allclose(t.distances, 5.0 * 10 ** (0.5 * np.arange(3)), rtol=0.012)
