@@ -5,10 +5,10 @@ reads a line by its layout and not by the reader under test."""
 import re
 
 
-def _split(spec):
+def _split(fmt):
     """Top-level comma-separated items of a layout."""
     items, depth, cur = [], 0, ""
-    for ch in spec:
+    for ch in fmt:
         if ch == "," and depth == 0:
             items.append(cur.strip())
             cur = ""
@@ -21,9 +21,9 @@ def _split(spec):
     return items
 
 
-def _expand(spec):
+def _expand(fmt):
     out = []
-    for item in _split(spec):
+    for item in _split(fmt):
         item = re.sub(r"^[01]P,?", "", item)  # scale factors take no columns
         if not item:
             continue
@@ -47,9 +47,9 @@ def _expand(spec):
     return out
 
 
-def fields(spec):
+def fields(fmt):
     col, spots = 1, []
-    for what, n in _expand(spec):
+    for what, n in _expand(fmt):
         if what == "X":
             col += n
         elif what == "T":
@@ -60,17 +60,17 @@ def fields(spec):
     return spots
 
 
-def read_line(line, spec):
-    """The numbers of `line` at the field positions of `spec`; asterisks give None."""
+def read_line(line, fmt):
+    """The numbers of `line` at the field positions of `fmt`; asterisks give None."""
     vals = []
-    for first, width in fields(spec):
+    for first, width in fields(fmt):
         text = line[first - 1:first - 1 + width].strip()
         vals.append(None if set(text) == {"*"} else float(text))
     return vals
 
 
-def read_body(path, spec, skip=1):
-    """Every non-empty line after `skip` heading lines, read by `spec`: a list of rows."""
+def read_body(path, fmt, skip=1):
+    """Every non-empty line after `skip` heading lines, read by `fmt`: a list of rows."""
     with open(path, encoding="latin-1") as f:
         lines = f.read().split("\n")
-    return [read_line(l, spec) for l in lines[skip:] if l.strip()]
+    return [read_line(l, fmt) for l in lines[skip:] if l.strip()]

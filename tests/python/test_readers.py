@@ -36,11 +36,11 @@ COLUMN_FILES = [
 ]
 
 
-@pytest.mark.parametrize("name,cls,spec,names", COLUMN_FILES, ids=[c[0] for c in COLUMN_FILES])
-def test_column_files_hold_the_numbers_at_their_layout_positions(out, name, cls, spec, names):
+@pytest.mark.parametrize("name,cls,fmt,names", COLUMN_FILES, ids=[c[0] for c in COLUMN_FILES])
+def test_column_files_hold_the_numbers_at_their_layout_positions(out, name, cls, fmt, names):
     result = korva.read(out / name)
     assert isinstance(result, cls)
-    rows = np.array(read_body(out / name, spec), dtype=float)
+    rows = np.array(read_body(out / name, fmt), dtype=float)
     assert rows.shape[1] == len(names)
     for k, n in enumerate(names):
         np.testing.assert_array_equal(getattr(result, n), rows[:, k], err_msg=n)
