@@ -29,5 +29,23 @@ fi
 for f in sweep-expand slurm/submit slurm/peakgrid.sh parallel/run parallel/peakgrid.sh; do
   [ -x "$scratch/prefix/share/korva/cluster/$f" ] || { echo "share/korva/cluster/$f not installed"; exit 1; }
 done
+# The korva Python package and korva-plot, which finds the package beside itself
+# (bin/../lib/python3/dist-packages) when it is not on the module path.
+for f in __init__.py files.py plots.py; do
+  [ -f "$scratch/prefix/lib/python3/dist-packages/korva/$f" ] \
+    || { echo "lib/python3/dist-packages/korva/$f not installed"; exit 1; }
+done
+plot="$scratch/prefix/bin/korva-plot"
+[ -x "$plot" ] || { echo "bin/korva-plot not installed"; exit 1; }
+"$plot" --help | grep -q '^usage: korva-plot' || { echo "installed korva-plot --help fails"; exit 1; }
+table="$src/tests/programs/golden/peakgrid/twenty_two_magnitudes/expected/w___0p50.tbl"
+if (cd "$scratch" && env -u PYTHONPATH "$plot" "$table" -o "$scratch/table.png" > plot.log 2>&1); then
+  [ -s "$scratch/table.png" ] || { echo "installed korva-plot wrote no figure"; exit 1; }
+elif grep -q "cannot load the korva module and matplotlib" "$scratch/plot.log" \
+    && ! $(head -1 "$plot" | sed "s/^#!//") -c "import numpy, matplotlib" 2>/dev/null; then
+  echo "no numpy and matplotlib: the installed korva-plot is not run on a table"
+else
+  echo "installed korva-plot fails on a table:"; cat "$scratch/plot.log"; exit 1
+fi
 rm -rf "$scratch"
 echo "install and no-GoogleTest build: fine"
