@@ -351,6 +351,28 @@ def test_usage_errors(tmp_path, args, message):
     assert sorted(os.listdir(str(tmp_path))) == ["small.ctl", "wna-generic-rock.params"]
 
 
+def test_readme_command(tmp_path):
+    """The README's export command, as typed, on a copy of the examples."""
+    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+        section = f.read().split("## OpenQuake tables\n", 1)[1].split("\n## ", 1)[0]
+    commands = [l.strip() for l in section.split("\n") if l.startswith("    ../build/bin/")]
+    assert len(commands) == 1 and "--oq-table wna.hdf5" in commands[0], commands
+    shutil.copytree(os.path.join(SOURCE_DIR, "examples"), str(tmp_path / "examples"))
+    (tmp_path / "build").mkdir()
+    os.symlink(os.path.abspath(BIN_DIR), str(tmp_path / "build" / "bin"))
+    out = tmp_path / "out"
+    out.mkdir()
+    words = commands[0].split()
+    r = subprocess.run([str(out / words[0])] + words[1:] + ["--quiet"], cwd=str(out),
+                       capture_output=True, text=True, timeout=TIMEOUT_S)
+    assert r.returncode == 0, r.stderr
+    with h5py.File(str(out / "wna.hdf5"), "r") as f:
+        assert list(f["Mw"][:]) == [5.0, 6.0, 7.0] and list(f["IMLs/T"][:]) == [0.2, 1.0]
+        assert all((f["Total/" + m][:] == 0.65).all() for m in ("PGA", "PGV", "SA"))
+        printed = read_table(str(out / "wna__pga.tbl"))  # in g
+        assert np.abs(np.log10(f["IMLs/PGA"][:, 0, :]) - printed).max() <= LOG10_PRINTED
+
+
 if __name__ == "__main__":
     args = sys.argv[1:]
     for flag, var in (("--bin-dir", "KORVA_BIN_DIR"), ("--source-dir", "KORVA_SOURCE_DIR")):
