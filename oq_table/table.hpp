@@ -58,6 +58,7 @@ std::string period_range_fault(const std::vector<double>& periods);
 // magnitude not above the one before, distances not positive and increasing, a period
 // fault as above or periods not increasing, an array of the wrong size, or a median or
 // sigma that is not finite and > 0 (named with its magnitude, distance and period).
-void check_table(const OqTable& table);
+// The message begins with `what` and ": ".
+void check_table(const OqTable& table, const std::string& what = "OpenQuake table");
 
 }  // namespace oq_table

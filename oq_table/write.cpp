@@ -111,7 +111,7 @@ void write_file(const std::string& tmp, const std::string& path, const OqTable& 
 bool hdf5_available() { return true; }
 
 void write_oq_table(const std::string& path, const OqTable& table, const std::string& metric) {
-    check_table(table);
+    check_table(table, "OpenQuake table file \"" + path + "\" not written");
     const std::string tmp = path + ".part";
     {
         QuietHdf5 quiet;
@@ -135,8 +135,8 @@ void write_oq_table(const std::string& path, const OqTable& table, const std::st
 
 bool hdf5_available() { return false; }
 
-void write_oq_table(const std::string&, const OqTable& table, const std::string&) {
-    check_table(table);
+void write_oq_table(const std::string& path, const OqTable& table, const std::string&) {
+    check_table(table, "OpenQuake table file \"" + path + "\" not written");
     throw textio::Fatal("this build has no HDF5: OpenQuake tables cannot be written");
 }
 

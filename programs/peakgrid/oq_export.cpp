@@ -134,6 +134,11 @@ void check_oq_export(const OqExport& oq, const OqGrid& g, bool shard,
     if (e.pga < 0) refuse("the period list has no pga entry (period 0) for IMLs/PGA");
     if (e.pgv < 0) refuse("the period list has no pgv entry (negative period) for IMLs/PGV");
     if (const std::string why = oq_table::period_range_fault(e.periods); !why.empty()) refuse(why);
+    const std::vector<double> mw = magnitudes(g);
+    for (std::size_t i = 1; i < mw.size(); ++i)
+        if (!(mw[i] > mw[i - 1]))
+            refuse("the magnitudes do not increase (dmag = " + decimal_text(g.dmag) +
+                   "): OpenQuake's Mw must increase strictly");
     if (g.i_type_rs < 0 || g.i_type_rs > 2)
         refuse("i_type_rs = " + std::to_string(g.i_type_rs) + " gives no response value for SA");
     for (const float period : g.periods) oq.sigma.at(decimal_value(period));

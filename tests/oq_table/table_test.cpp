@@ -108,7 +108,10 @@ TEST(OqTableWrite, FailureLeavesNoFile) {
     OqTable spoiled = usable_table();
     spoiled.pgv_at(0, 0) = 0.0;
     const std::string name = (dir / "spoiled.hdf5").string();
-    EXPECT_THROW(oq_table::write_oq_table(name, spoiled, "rhypo"), textio::Fatal);
+    EXPECT_TRUE(test_support::ends_with_fatal(
+        [&] { oq_table::write_oq_table(name, spoiled, "rhypo"); },
+        "OpenQuake table file \"" + name +
+            "\" not written: PGV at M 5, 10 km is 0: every value must be finite and > 0"));
     const std::string missing = (dir / "no-such-folder" / "t.hdf5").string();
     EXPECT_TRUE(test_support::ends_with_fatal(
         [&] { oq_table::write_oq_table(missing, usable_table(), "rhypo"); },

@@ -258,13 +258,15 @@ def test_between_grid_points_matches_a_run_there(runs):
     ([0.0, 0.1, 1.0], ["--sigma", "0.6"], "no pgv entry (negative period)"),
     ([-1.0, 0.0, 0.1, 1.0], [], "no --sigma"),
     ([-1.0, 0.0, 0.1, 8.0], ["--sigma", "sigma.txt"], "gives no sigma for SA at 8 s"),
+    ([-1.0, 0.0, 0.1, 1.0], ["--sigma", "0.6"], "the magnitudes do not increase (dmag = -1)"),
 ])
 def test_refused_before_the_run(tmp_path, periods, args, message):
     work = str(tmp_path)
     shutil.copy(os.path.join(SOURCE_DIR, "examples", "wna-generic-rock.params"), work)
     with open(os.path.join(work, "sigma.txt"), "w") as f:
         f.write("".join(f"{t} {s}\n" for t, s in SIGMA_FILE.items()))
-    control_file(os.path.join(work, "bad.ctl"), "bd", (5.0, 1.0, 2), (10.0, 100.0, 2), periods)
+    mags = (6.0, -1.0, 2) if "magnitudes" in message else (5.0, 1.0, 2)
+    control_file(os.path.join(work, "bad.ctl"), "bd", mags, (10.0, 100.0, 2), periods)
     r = peakgrid(work, "bad.ctl", "--oq-table", "bad.hdf5", *args)
     assert r.returncode != 0
     lines = r.stderr.strip().split("\n")
