@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -130,6 +131,9 @@ void check_oq_export(const OqExport& oq, const OqGrid& g, bool shard,
                      const textio::RunInputs& inputs) {
     if (shard) refuse("a shard computes part of the grid; export from the whole run");
     textio::refuse_input(oq.path, "OpenQuake table file", inputs);
+    const std::filesystem::path folder = std::filesystem::path(oq.path).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder))
+        refuse("the folder " + folder.string() + " of " + oq.path + " does not exist");
     const Entries e = entries_of(g);
     if (e.pga < 0) refuse("the period list has no pga entry (period 0) for IMLs/PGA");
     if (e.pgv < 0) refuse("the period list has no pgv entry (negative period) for IMLs/PGV");

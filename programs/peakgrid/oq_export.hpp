@@ -54,7 +54,8 @@ struct OqGrid {
 // Before any table is computed: Fatal saying why the export cannot be made from this
 // period list (no pga or no pgv entry, no period or periods not spanning 0.2 s, magnitudes
 // that do not increase, i_type_rs outside 0 to 2, a sigma file without one of its entries), when
-// the run is a shard of a split run, or when the file is an input of the run.
+// the run is a shard of a split run, when the file is an input of the run, or when its
+// folder does not exist.
 void check_oq_export(const OqExport& oq, const OqGrid& grid, bool shard,
                      const textio::RunInputs& inputs);
 

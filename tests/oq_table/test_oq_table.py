@@ -259,6 +259,9 @@ def test_between_grid_points_matches_a_run_there(runs):
     ([-1.0, 0.0, 0.1, 1.0], [], "no --sigma"),
     ([-1.0, 0.0, 0.1, 8.0], ["--sigma", "sigma.txt"], "gives no sigma for SA at 8 s"),
     ([-1.0, 0.0, 0.1, 1.0], ["--sigma", "0.6"], "the magnitudes do not increase (dmag = -1)"),
+    ([-1.0, 0.0, 0.1, 1.0], ["--sigma", "0.6", "--oq-table", "no-such-folder/t.hdf5"],
+     "the folder no-such-folder of no-such-folder/t.hdf5 does not exist"),
+    ([-1.0, 0.0, 0.1, 1.0], ["--sigma", "0.6", "--oq-table", "bad.ctl"], "bad.ctl"),
 ])
 def test_refused_before_the_run(tmp_path, periods, args, message):
     work = str(tmp_path)
@@ -267,14 +270,15 @@ def test_refused_before_the_run(tmp_path, periods, args, message):
         f.write("".join(f"{t} {s}\n" for t, s in SIGMA_FILE.items()))
     mags = (6.0, -1.0, 2) if "magnitudes" in message else (5.0, 1.0, 2)
     control_file(os.path.join(work, "bad.ctl"), "bd", mags, (10.0, 100.0, 2), periods)
-    r = peakgrid(work, "bad.ctl", "--oq-table", "bad.hdf5", *args)
+    control = open(os.path.join(work, "bad.ctl")).read()
+    if "--oq-table" not in args:
+        args = ["--oq-table", "bad.hdf5"] + args
+    r = peakgrid(work, "bad.ctl", *args)
     assert r.returncode != 0
     lines = r.stderr.strip().split("\n")
     assert len(lines) == 1 and message in lines[0], r.stderr
-    assert lines[0].startswith("peakgrid: --oq-table cannot be written: ") or \
-        lines[0].startswith("sigma file")
-    assert not os.path.exists(os.path.join(work, "bad.hdf5"))
-    assert not [n for n in os.listdir(work) if n.endswith(".tbl")], "no table before the refusal"
+    assert not [n for n in os.listdir(work) if n.endswith(".hdf5") or n.endswith(".tbl")]
+    assert open(os.path.join(work, "bad.ctl")).read() == control
 
 
 def small_run(work, numsource=1, periods=(-1.0, 0.0, 0.2)):
