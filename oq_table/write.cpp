@@ -35,16 +35,20 @@ private:
 };
 
 struct Writer {
+    // Datasets and groups are created without modification times: the same table gives
+    // the same bytes.
     std::string fail;  // "OpenQuake table file \"NAME\": cannot write "
+    hid_t no_times;
+    hid_t group_no_times;
 
     void dataset(hid_t where, const char* name, const std::vector<hsize_t>& dims,
                  const std::vector<double>& values, const std::string& metric = {}) const {
         const std::string what = fail + name;
         Handle space(H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr),
                      H5Sclose, what);
-        Handle set(H5Dcreate2(where, name, H5T_IEEE_F64LE, space.id(), H5P_DEFAULT, H5P_DEFAULT,
-                              H5P_DEFAULT),
-                   H5Dclose, what);
+        Handle set(
+            H5Dcreate2(where, name, H5T_IEEE_F64LE, space.id(), H5P_DEFAULT, no_times, H5P_DEFAULT),
+            H5Dclose, what);
         if (H5Dwrite(set.id(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
             throw textio::Fatal(what);
         if (metric.empty()) return;
@@ -63,7 +67,7 @@ struct Writer {
     // One group of PGA, PGV, SA and T.
     void measures(hid_t file, const char* group, const OqTable& t, const std::vector<double>& pga,
                   const std::vector<double>& pgv, const std::vector<double>& sa) const {
-        Handle g(H5Gcreate2(file, group, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose,
+        Handle g(H5Gcreate2(file, group, H5P_DEFAULT, group_no_times, H5P_DEFAULT), H5Gclose,
                  fail + group);
         const std::vector<hsize_t> one{t.n_d(), 1, t.n_m()};
         dataset(g.id(), "PGA", one, pga);
@@ -92,7 +96,12 @@ private:
 
 void write_file(const std::string& tmp, const std::string& path, const OqTable& t,
                 const std::string& metric) {
-    const Writer w{"OpenQuake table file \"" + path + "\": cannot write "};
+    const std::string fail = "OpenQuake table file \"" + path + "\": cannot write ";
+    Handle dcpl(H5Pcreate(H5P_DATASET_CREATE), H5Pclose, fail + "(property list)");
+    Handle gcpl(H5Pcreate(H5P_GROUP_CREATE), H5Pclose, fail + "(property list)");
+    if (H5Pset_obj_track_times(dcpl.id(), 0) < 0 || H5Pset_obj_track_times(gcpl.id(), 0) < 0)
+        throw textio::Fatal(fail + "(property list)");
+    const Writer w{fail, dcpl.id(), gcpl.id()};
     Handle file(H5Fcreate(tmp.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose,
                 "OpenQuake table file \"" + path + "\" cannot be created");
     w.dataset(file.id(), "Mw", {t.n_m()}, t.mw);

@@ -10,7 +10,8 @@
 //   Total/PGA, Total/PGV, Total/SA, Total/T   the sigma of ln Y, of the same shapes
 //
 // Every dataset holds 64-bit IEEE doubles (a 32-bit Mw can put the smallest magnitude of
-// the table outside it).
+// the table outside it). No object carries a modification time, so the same table always gives
+// the same file, byte for byte.
 #pragma once
 
 #include <string>

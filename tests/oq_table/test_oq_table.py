@@ -24,6 +24,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 try:
     import h5py
@@ -305,6 +306,20 @@ def test_distance_metric(tmp_path, numsource, args, metric):
         got = f["Distances"].attrs["metric"]
         assert (got.decode() if isinstance(got, bytes) else got) == metric
         assert (f["Total/SA"][:] == 0.6).all()
+
+
+def test_same_bytes_for_any_thread_count(tmp_path):
+    small_run(str(tmp_path), periods=(-1.0, 0.0, 0.1, 0.2, 0.5, 1.0))
+    files = []
+    for threads in ("1", "7", "7"):
+        if files:
+            time.sleep(1.1)  # a modification time, if one were stored, would differ
+        name = f"t{len(files)}.hdf5"
+        r = peakgrid(str(tmp_path), "small.ctl", "--oq-table", name, "--sigma", "0.6",
+                     "--threads", threads)
+        assert r.returncode == 0, r.stderr
+        files.append((tmp_path / name).read_bytes())
+    assert files[0] == files[1] == files[2]
 
 
 @pytest.mark.parametrize("args, message", [
