@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include "korva/parameter_set.hpp"
 #include "peakgrid_help.hpp"
 #include "programs/peakgrid/construct_fname.hpp"
+#include "programs/peakgrid/oq_export.hpp"
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
@@ -400,8 +402,23 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
     summary.flush();
 }
 
+// The grid and period list as the OpenQuake export takes them.
+OqGrid oq_grid(const ParameterSet& p, const Grid& g) {
+    return {g.maglow,
+            g.dmag,
+            g.nmag,
+            g.rlow,
+            g.rhigh,
+            g.ndist,
+            g.periods,
+            g.i_type_rs,
+            p.rs.damp,
+            p.const_params.twopi,
+            p.source_shape_params.numsource};
+}
+
 void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
-              TableNames names, RvMoments mode) {
+              TableNames names, RvMoments mode, const std::optional<OqExport>& oq) {
     set_pi(p);
     shard::Run run("peakgrid", cl);
 
@@ -447,6 +464,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     summary.flush();  // the header and echo are kept whatever ends the run
 
     read_table_list(ctl, summary, p, g, inputs);
+    if (oq) check_oq_export(*oq, oq_grid(p, g), run.mode() == shard::Mode::shard, inputs);
 
     // The tables up to the first one that cannot be written (an illegal i_type_rs stops
     // the run at the first positive period) are computed cell by cell on the threads,
@@ -521,6 +539,12 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             write_table(p, g, t, body, cells, f_params, date, summary, con.out(), run);
         },
         g.nper);
+    if (oq)
+        write_oq_export(*oq, oq_grid(p, g), [&](int32_t t, int32_t c) {
+            return static_cast<double>(
+                       table_kind(g, g.periods[static_cast<std::size_t>(t)]).amp_zel) *
+                   cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)].value;
+        });
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();
 }
@@ -529,18 +553,20 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{
+    textio::ProgramInfo info{
         "peakgrid", kHelpText, true,
         shard::with_shard_options(
             {{"table-names", "MODE",
               "short (default): 4-character period codes; long: every period named apart"},
              {"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
+    for (const textio::OptionSpec& o : korva::oq_export_options()) info.options.push_back(o);
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         const korva::TableNames names = korva::table_names_option(cl, info);
         const korva::RvMoments mode = korva::rv_moments_mode(
             textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
+        const auto oq = korva::oq_export_request(cl, info);
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
-        korva::peakgrid(*p, con, cl, names, mode);
+        korva::peakgrid(*p, con, cl, names, mode, oq);
     });
 }
