@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gridquot_help.hpp"
+#include "programs/frame/batch.hpp"
 #include "programs/gridquot/rcc.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
@@ -125,9 +126,7 @@ void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
     textio::refuse_input(n3, "output table", inputs);
     textio::FreeReader num(n1);
     textio::FreeReader den(n2);
-    std::ofstream out(n3);
-    if (!out) throw textio::Fatal(n3 + ": cannot create the output table");
-    textio::name_output(out, "output table \"" + n3 + "\"");
+    std::ofstream out = textio::open_output_file(n3, "output table");
 
     textio::write(out, "2A", " Arithmetic ratio of ground motions for the",
                   " parameter given in the next line");
@@ -187,8 +186,7 @@ void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
         }
         textio::write(out, "T3,F4.2,T9,20(1X,F6.3)", a[0], ratio);
     }
-    out.close();
-    if (!out) throw textio::Fatal(n3 + ": error while writing the output table");
+    textio::close_output_file(out, "output table \"" + n3 + "\"");
 }
 
 // The next triple of table names from the control file, echoed to the console; false at
@@ -211,11 +209,8 @@ bool next_triple(textio::FreeReader& ctl, const std::string& ctl_name, Triple& t
 void run(const textio::CommandLine& cl) {
     textio::Console con;
 
-    const std::string ctl_name = textio::trimmed(textio::control_file_answer(
-        con,
-        {" Enter name of control file (cr = gridquot.ctl; ctl-brk to quit): ", false,
-         "gridquot.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "},
-        cl));
+    const std::string ctl_name = textio::trimmed(
+        korva::ask_control_file(con, cl, {.program = "gridquot", .says_control = true}));
 
     // With the control file named on the command line nothing is asked: --summary and
     // --plain answer the two questions, and their absence gives the answers' defaults.
@@ -242,17 +237,14 @@ void run(const textio::CommandLine& cl) {
         textio::refuse_input(sum_name, "summary file", tables);
     }
     textio::FreeReader ctl(ctl_name);
-    std::ofstream sum(sum_name);
-    if (!sum) throw textio::Fatal(sum_name + ": cannot create the summary file");
-    textio::name_output(sum, "summary file \"" + sum_name + "\"");
+    std::ofstream sum = textio::open_output_file(sum_name, "summary file");
 
     Triple t;
     while (next_triple(ctl, ctl_name, t)) {
         process(t, log_values, inputs);
         textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
     }
-    sum.close();
-    if (!sum) throw textio::Fatal(sum_name + ": error while writing the summary file");
+    textio::close_output_file(sum, "summary file \"" + sum_name + "\"");
 }
 
 }  // namespace
