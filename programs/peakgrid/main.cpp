@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "korva/parameter_set.hpp"
+#include "korva/units.hpp"
 #include "peakgrid_help.hpp"
 #include "programs/frame/batch.hpp"
-#include "programs/frame/units.hpp"
 #include "programs/peakgrid/construct_fname.hpp"
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"

@@ -20,9 +20,9 @@
 
 #include "datetime/datetime.hpp"
 #include "korva/parameter_set.hpp"
+#include "korva/units.hpp"
 #include "peakscan_help.hpp"
 #include "programs/frame/batch.hpp"
-#include "programs/frame/units.hpp"
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"

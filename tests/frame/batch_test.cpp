@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "korva/units.hpp"
 #include "support/files.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
@@ -128,6 +129,18 @@ TEST(BatchFrame, ControlItems) {
     korva::ControlReader b(comments, korva::Headings::comments);
     EXPECT_EQ(b.item_name(), "run.sum");
     EXPECT_EQ(textio::trimmed(b.item_line()), "item");
+}
+
+}  // namespace
+
+namespace {
+
+// The one spelling of g keeps the 32-bit values the programs and engines were written
+// with: 1/981 printed to eight digits is 0.0010193679, 1/1962 is 0.00050968397.
+TEST(BatchFrame, UnitsKeepTheirBits) {
+    EXPECT_EQ(korva::kGPerGal, 0.0010193679f);
+    EXPECT_EQ(korva::kHalfPerG, 0.00050968397f);
+    EXPECT_EQ(2.0 * korva::kGalPerG, 1962.0);
 }
 
 }  // namespace
