@@ -73,6 +73,11 @@ for c in scan_cases:scan.ctl default_control_file:peakscan.ctl case_over_two_lin
   (cd "$work/run" && "$work/peakscan_cases" "${c#*:}" > stdout)
   collect "$d"
 done
+# peakscan: a case that is no four numbers (the generator stops with status 1)
+d=$golden/peakscan/case_not_a_number
+rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
+(cd "$work/run" && ! "$work/peakscan_cases" scan.ctl > stdout 2> /dev/null)
+collect "$d"
 
 $FC $fflags -o "$work/peakcalc_pair" "$here/free_format.f90" "$here/rv_model.f90" \
   "$here/peakcalc_pair.f90"
