@@ -182,6 +182,21 @@ void write_case_line(std::ostream& col, int32_t indx, const Case& c, float value
                   indx, c.damp, c.perosc, c.amag, c.r, value, value_g, arias);
 }
 
+void write_case_csv_header(textio::CsvFile& csv) {
+    csv.header({"case", "damping", "period_s", "magnitude", "distance_km", "measure", "value",
+                "unit", "value_g", "arias_cm_s"});
+}
+
+void write_case_csv_row(textio::CsvFile& csv, int32_t indx, const Case& c, float value,
+                        float value_g, float arias) {
+    constexpr float kEmpty = std::numeric_limits<float>::quiet_NaN();  // an empty field
+    const bool pgv = c.perosc < 0.0f;
+    const bool pga = c.perosc == 0.0f;
+    csv.row(indx, c.damp, pgv || pga ? kEmpty : c.perosc, c.amag, c.r,
+            pgv ? "pgv" : (pga ? "pga" : "psa"), value, pgv ? "cm/s" : "cm/s^2",
+            pgv ? kEmpty : value_g, arias);
+}
+
 void write_case_stop(std::ostream& summary, float perosc, float amag, float r, float kappa,
                      const std::string& t_stop) {
     textio::write(summary, "A,1P,4(1X,E10.3),A", " perosc, amag, r, kappa, Time Stop: ", perosc,

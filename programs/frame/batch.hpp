@@ -20,6 +20,7 @@
 
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
+#include "textio/csv.hpp"
 #include "textio/freeread.hpp"
 
 namespace korva {
@@ -144,6 +145,14 @@ void write_case_heading(std::ostream& col, const std::string& label);
 // indx, damp, perosc, amag, r, the value, the value in g and the Arias intensity.
 void write_case_line(std::ostream& col, int32_t indx, const Case& c, float value, float value_g,
                      float arias);
+// The CSV file beside the column file (--csv), one row per case:
+//   case,damping,period_s,magnitude,distance_km,measure,value,unit,value_g,arias_cm_s
+// measure pgv (negative period), pga (period 0) or psa; value in cm/s (pgv) or cm/s^2,
+// value_g the value in g (empty for pgv); period_s empty for pgv and pga.
+void write_case_csv_header(textio::CsvFile& csv);
+void write_case_csv_row(textio::CsvFile& csv, int32_t indx, const Case& c, float value,
+                        float value_g, float arias);
+
 // The summary's stop line of a case, A,1P,4(1X,E10.3),A: " perosc, amag, r, kappa, Time
 // Stop: ", perosc, amag, r, kappa and the stop time.
 void write_case_stop(std::ostream& summary, float perosc, float amag, float r, float kappa,

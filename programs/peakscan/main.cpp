@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -184,6 +185,11 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     write_file_names(summary, f_summary, f_params, f_ctl);
 
     std::ofstream column = run.output(f_column, "column file", inputs);
+    std::optional<textio::CsvFile> csv;
+    if (cl.csv && !run.output_path(f_column).empty()) {
+        csv.emplace(run.output_path(textio::csv_name_beside(f_column)), "column CSV file", inputs);
+        write_case_csv_header(*csv);
+    }
     write_case_heading(column, stem);
 
     RunClock clock = read_clock();
@@ -288,6 +294,7 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             run.record(f_column, k, {value, arias});
             const float value_g = c.perosc < 0.0f ? value : value * kGPerGal;
             write_case_line(column, k + 1, c, value, value_g, arias);
+            if (csv) write_case_csv_row(*csv, k + 1, c, value, value_g, arias);
             column.flush();
             summary.flush();
             progress.advance();  // a stop asked for ends the run here, the case written
@@ -304,6 +311,7 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         std::cerr << f_ctl << ": no case lines after line 11, nothing computed\n";
     }
     textio::close_output_file(column, "column file \"" + f_column + "\"");
+    if (csv) csv->close();
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();
 }
