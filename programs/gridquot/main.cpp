@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "programs/gridquot/rcc.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
+#include "textio/csv.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
 #include "textio/finite.hpp"
@@ -118,7 +122,47 @@ void add_tables_read(const std::string& ctl_name, textio::RunInputs& inputs) {
 // Divides the table num by the table den into the table out. The two tables read become
 // inputs of the run; an output table that is one of the run's inputs is refused before
 // it is opened.
-void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
+// What a table holds, from its kind line (" log psa(g), T, damp =   0.2000  0.05"): the
+// measure (pgv, pga, Sd, psv or psa) and, for a response spectrum, the period and damping
+// of the line; NaN (an empty CSV field) where the line gives none. A line of another
+// form gives its text, without blanks, as the measure.
+struct TableKind {
+    std::string measure;
+    float period = std::numeric_limits<float>::quiet_NaN();
+    float damping = std::numeric_limits<float>::quiet_NaN();
+};
+
+TableKind table_kind(const std::string& kind_line) {
+    TableKind k;
+    std::string text = textio::trimmed(kind_line);
+    if (text.rfind("log ", 0) == 0) text = textio::trimmed(text.substr(4));
+    k.measure = text.substr(0, text.find_first_of("(, "));
+    const std::size_t eq = text.find('=');
+    if (eq != std::string::npos) {
+        std::istringstream values(text.substr(eq + 1));
+        float period = 0.0f, damping = 0.0f;
+        if (values >> period >> damping) {
+            k.period = period;
+            k.damping = damping;
+        }
+    }
+    return k;
+}
+
+// The CSV file beside an output table (--csv): one row per cell, distances by rows,
+// magnitudes within a row, in long form
+//   magnitude,distance_km,measure,period_s,damping,value,unit
+// with the ratio as value (unit "ratio"). The magnitudes and distances are the grid's, as
+// peakgrid computes them from the numerator's grid lines: maglow + (i - 1) dmag and
+// rlow 10**((j - 1) log10(rhigh/rlow)/(ndist - 1)).
+struct RatioCsv {
+    textio::CsvFile file;
+    TableKind kind;
+    std::vector<float> amag;
+    float rlow = 0.0f, dlogr = 0.0f;
+};
+
+void process(const Triple& t, bool log_values, bool csv_wanted, textio::RunInputs& inputs) {
     const std::string n1 = textio::trimmed(t.num), n2 = textio::trimmed(t.den),
                       n3 = textio::trimmed(t.out);
     inputs.add(n1, "table");
@@ -168,6 +212,22 @@ void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
     textio::write_free(out, num_dist.low, num_dist.high, num_dist.step, num_dist.count);
     for (const std::string& h : heading) textio::write(out, "A", h);
 
+    std::optional<RatioCsv> csv;
+    if (csv_wanted) {
+        csv.emplace(RatioCsv{textio::CsvFile(textio::csv_name_beside(n3), "ratio CSV file", inputs),
+                             table_kind(kind),
+                             {},
+                             num_dist.low,
+                             0.0f});
+        csv->file.header(
+            {"magnitude", "distance_km", "measure", "period_s", "damping", "value", "unit"});
+        for (int32_t i = 0; i < num_mag.count; ++i)
+            csv->amag.push_back(num_mag.low + static_cast<float>(i) * num_mag.step);
+        if (num_dist.count > 1)
+            csv->dlogr =
+                std::log10(num_dist.high / num_dist.low) / static_cast<float>(num_dist.count - 1);
+    }
+
     const int32_t nmag = std::max(num_mag.count, 0);
     for (int32_t j = 0; j < num_dist.count; ++j) {
         const std::vector<float> a = read_row(num, nmag);
@@ -185,7 +245,14 @@ void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
                                    "the ratio", ratio[i]);
         }
         textio::write(out, "T3,F4.2,T9,20(1X,F6.3)", a[0], ratio);
+        if (!csv) continue;
+        const float r = csv->rlow * std::pow(10.0f, static_cast<float>(j) * csv->dlogr);
+        for (int32_t i = 0; i < nmag; ++i)
+            csv->file.row(csv->amag[static_cast<std::size_t>(i)], r, csv->kind.measure,
+                          csv->kind.period, csv->kind.damping, ratio[static_cast<std::size_t>(i)],
+                          "ratio");
     }
+    if (csv) csv->file.close();
     textio::close_output_file(out, "output table \"" + n3 + "\"");
 }
 
@@ -241,7 +308,7 @@ void run(const textio::CommandLine& cl) {
 
     Triple t;
     while (next_triple(ctl, ctl_name, t)) {
-        process(t, log_values, inputs);
+        process(t, log_values, cl.csv, inputs);
         textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
     }
     textio::close_output_file(sum, "summary file \"" + sum_name + "\"");
