@@ -108,6 +108,10 @@ void write_file_names(std::ostream& summary, const std::string& f_summary,
     textio::write(summary, "2A", " control file: ", textio::printed_name(f_ctl));
 }
 
+void write_time_start(std::ostream& summary, const std::string& t_start) {
+    textio::write(summary, "2A", " Time Start: ", t_start);
+}
+
 void write_time_stop(std::ostream& summary, const std::string& t_stop) {
     textio::write(summary, "2A", " Time Stop: ", t_stop);
 }

@@ -62,6 +62,11 @@ public:
     std::string name_line();
     // Passes over n lines.
     void skip(int32_t n = 1) { in_.skip_lines(n); }
+    // Passes over one line; false when the file has ended before it.
+    bool skip_if_any() {
+        std::string line;
+        return in_.read_line(line);
+    }
     // Passes over the heading lines before an item.
     void skip_heading();
 
@@ -105,7 +110,9 @@ void write_run_header(std::ostream& summary, const std::string& name, const RunC
 void write_file_names(std::ostream& summary, const std::string& f_summary,
                       const std::string& f_params, const std::string& f_ctl);
 
-// Stop and elapsed lines.
+// Start, stop and elapsed lines.
+// 2A: " Time Start: " and the start time.
+void write_time_start(std::ostream& summary, const std::string& t_start);
 // 2A: " Time Stop: " and the stop time.
 void write_time_stop(std::ostream& summary, const std::string& t_stop);
 // A,1X,1P,E10.3: " Elapsed time (sec): " and the seconds from start to stop.

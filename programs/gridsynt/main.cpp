@@ -307,16 +307,15 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     std::string t_start = clock_time();
     run.run_start_time(t_start);
-    textio::write(summary, "2A", " Time Start: ", t_start);
+    write_time_start(summary, t_start);
     summary.flush();  // the header and echo are kept whatever ends the run
 
     // A control file that ends with the heading of the cases, or before it, has no cases.
     // The cases are read before any is computed; a case that cannot be read ends the list,
     // and the run ends with its message once the cases before it are written, as if it had
     // been read after them.
-    std::string heading;
     CaseList list;
-    if (ctl.reader().read_line(heading)) list = read_cases(ctl.reader());
+    if (ctl.skip_if_any()) list = read_cases(ctl.reader());
     const std::vector<Case>& cases = list.cases;
 
     const PairPlan plan = plan_pairs(cases);

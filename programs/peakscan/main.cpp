@@ -268,7 +268,7 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                 std::rethrow_exception(pm.failure);
             }
             t_start = m.t_start;
-            textio::write(summary, "2A", " Time Start: ", t_start);
+            write_time_start(summary, t_start);
             if (progress.item_lines()) {
                 textio::write(out, "A", "");
                 const char* patience =
