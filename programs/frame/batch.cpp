@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "datetime/datetime.hpp"
+#include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
@@ -129,6 +130,26 @@ void write_closing_times(std::ostream& summary, const std::string& t_start,
     textio::write(summary, "A", "");
     textio::write(summary, "2X,2A", " Time Stop: ", t_stop);
     textio::write(summary, "2X,A,1X,F6.1", " Elapsed time (sec): ", elapsed);
+}
+
+CaseListControl read_case_list_control(ControlReader& ctl) {
+    CaseListControl c;
+    c.f_ctl = ctl.name();
+    c.title = ctl.item_line();
+    c.f_params = ctl.item_name();
+    c.f_summary = ctl.item_name();
+    c.f_column = ctl.item_name();
+    c.label = ctl.item_label();
+    c.inputs.add(c.f_ctl, "control file");
+    c.inputs.add(c.f_params, "parameter file");
+    textio::refuse_input(c.f_column, "column file", c.inputs);
+    return c;
+}
+
+void write_case_list_head(std::ostream& summary, const CaseListControl& c) {
+    banner(summary);
+    textio::write(summary, "A", c.title);
+    write_file_names(summary, c.f_summary, c.f_params, c.f_ctl);
 }
 
 bool read_case(textio::FreeReader& ctl, Case& c) {

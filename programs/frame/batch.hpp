@@ -122,6 +122,24 @@ void write_elapsed(std::ostream& summary, const std::string& t_start, const std:
 void write_closing_times(std::ostream& summary, const std::string& t_start,
                          const std::string& t_stop);
 
+// The items of a case-list control file (peakscan, gridsynt), each after one heading
+// line: 2 title (80 characters), 4 parameter file, 6 summary file, 8 column file (names
+// without their blanks), 10 column label (characters 2 to 5). `inputs` holds the control
+// file and the parameter file; a column file named like one of them is refused here,
+// before any file is opened.
+struct CaseListControl {
+    std::string f_ctl;  // the control file, as named
+    std::string title;
+    std::string f_params;
+    std::string f_summary;
+    std::string f_column;
+    std::string label;
+    textio::RunInputs inputs;
+};
+CaseListControl read_case_list_control(ControlReader& ctl);
+// The summary file's head of a case list: the banner, the title and the names block.
+void write_case_list_head(std::ostream& summary, const CaseListControl& c);
+
 // One case of a case list: damping, period (s; negative: pgv, 0: pga), magnitude and
 // distance (km).
 struct Case {

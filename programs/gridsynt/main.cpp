@@ -279,23 +279,16 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string f_ctl =
         run.control(textio::trimmed(ask_control_file(con, cl, {.program = "gridsynt"})));
     ControlReader ctl(f_ctl);
-    const std::string title = ctl.item_line();
-    const std::string f_params = ctl.item_name();
-    const std::string f_summary = ctl.item_name();
-    const std::string f_col = ctl.item_name();
-    const std::string label = ctl.item_label();
-
-    textio::RunInputs inputs;
-    inputs.add(f_ctl, "control file");
-    inputs.add(f_params, "parameter file");
-    textio::refuse_input(f_col, "column file", inputs);
+    const CaseListControl items = read_case_list_control(ctl);
+    const std::string& f_params = items.f_params;
+    const std::string& f_summary = items.f_summary;
+    const std::string& f_col = items.f_column;
+    const textio::RunInputs& inputs = items.inputs;
     std::ofstream summary = run.output(f_summary, "summary file", inputs);
-    banner(summary);
-    textio::write(summary, "A", title);
-    write_file_names(summary, f_summary, f_params, f_ctl);
+    write_case_list_head(summary, items);
 
     std::ofstream col = run.output(f_col, "column file", inputs);
-    write_case_heading(col, label);
+    write_case_heading(col, items.label);
     col.flush();
 
     RunClock clock = read_clock();

@@ -169,20 +169,13 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string f_ctl =
         run.control(textio::trimmed(ask_control_file(con, cl, {.program = "peakscan"})));
     ControlReader ctl(f_ctl);
-    const std::string title = ctl.item_line();
-    const std::string f_params = ctl.item_name();
-    const std::string f_summary = ctl.item_name();
-    const std::string f_column = ctl.item_name();
-    const std::string stem = ctl.item_label();
-
-    textio::RunInputs inputs;
-    inputs.add(f_ctl, "control file");
-    inputs.add(f_params, "parameter file");
-    textio::refuse_input(f_column, "column file", inputs);
+    const CaseListControl items = read_case_list_control(ctl);
+    const std::string& f_params = items.f_params;
+    const std::string& f_summary = items.f_summary;
+    const std::string& f_column = items.f_column;
+    const textio::RunInputs& inputs = items.inputs;
     std::ofstream summary = run.output(f_summary, "summary file", inputs);
-    banner(summary);
-    textio::write(summary, "A", title);
-    write_file_names(summary, f_summary, f_params, f_ctl);
+    write_case_list_head(summary, items);
 
     std::ofstream column = run.output(f_column, "column file", inputs);
     std::optional<textio::CsvFile> csv;
@@ -190,7 +183,7 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         csv.emplace(run.output_path(textio::csv_name_beside(f_column)), "column CSV file", inputs);
         write_case_csv_header(*csv);
     }
-    write_case_heading(column, stem);
+    write_case_heading(column, items.label);
 
     RunClock clock = read_clock();
     run.run_start(clock.date, clock.time);

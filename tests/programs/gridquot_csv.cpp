@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/run_program.hpp"
 #include "textio/csv.hpp"
 #include "textio/layout.hpp"
@@ -17,15 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kGolden = fs::path(KORVA_SOURCE_DIR) / "tests/programs/golden/gridquot";
-
-std::vector<std::string> fields_of(const std::string& row) {
-    std::vector<std::string> f;
-    std::stringstream in(row);
-    std::string field;
-    while (std::getline(in, field, ',')) f.push_back(field);
-    if (!row.empty() && row.back() == ',') f.emplace_back();
-    return f;
-}
 
 float number(const std::string& field) { return std::strtof(field.c_str(), nullptr); }
 
@@ -76,7 +68,7 @@ TEST(GridquotCsv, OneRowPerCellBehindEachTable) {
         std::vector<float> row;
         for (std::size_t k = 0; k < c.grid.size(); ++k) {
             SCOPED_TRACE(csv[k + 1]);
-            const std::vector<std::string> f = fields_of(csv[k + 1]);
+            const std::vector<std::string> f = test_support::csv_fields(csv[k + 1]);
             ASSERT_EQ(f.size(), 7u);
             EXPECT_EQ(f[0] + "," + f[1] + "," + f[2] + "," + f[3] + "," + f[4], c.grid[k]);
             EXPECT_EQ(f[6], "ratio");

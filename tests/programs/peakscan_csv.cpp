@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/run_program.hpp"
 #include "textio/csv.hpp"
 #include "textio/layout.hpp"
@@ -16,15 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kCase = fs::path(KORVA_SOURCE_DIR) / "tests/programs/golden/peakscan/scan_cases";
-
-std::vector<std::string> fields_of(const std::string& row) {
-    std::vector<std::string> f;
-    std::stringstream in(row);
-    std::string field;
-    while (std::getline(in, field, ',')) f.push_back(field);
-    if (!row.empty() && row.back() == ',') f.emplace_back();
-    return f;
-}
 
 float number(const std::string& field) { return std::strtof(field.c_str(), nullptr); }
 
@@ -47,7 +39,7 @@ TEST(PeakscanCsv, OneRowPerCaseBehindTheColumnFile) {
               "case,damping,period_s,magnitude,distance_km,measure,value,unit,value_g,arias_cm_s");
     for (std::size_t i = 1; i < csv.size(); ++i) {
         SCOPED_TRACE(csv[i]);
-        const std::vector<std::string> f = fields_of(csv[i]);
+        const std::vector<std::string> f = test_support::csv_fields(csv[i]);
         ASSERT_EQ(f.size(), 10u);
         const std::string& measure = f[5];
         float period = 0.0f;
