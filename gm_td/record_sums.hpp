@@ -29,6 +29,7 @@
 
 #include "acc_ts/acc_ts.hpp"
 #include "korva/parameter_set.hpp"
+#include "korva/units.hpp"
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel_staged.hpp"
 #include "td_subs/acc2vd.hpp"
@@ -40,9 +41,8 @@
 
 namespace korva {
 
-// 1/(2*981) as a 32-bit real: Arias intensity is pi/(2g) times the integral of a^2, with
-// g = 981 cm/s^2; the integral in cm^2/s^3 gives cm/s.
-inline constexpr float kAriasFactor = 0.00050968397f;
+// Arias intensity is pi/(2g) times the integral of a^2 (korva/units.hpp).
+inline constexpr float kAriasFactor = kHalfPerG;
 
 // Arias intensity (cm/s) of an integral of squared acceleration (cm^2/s^3).
 inline float arias_intensity(float pi, float a_sq_integral) {

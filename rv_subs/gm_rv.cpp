@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "korva/units.hpp"
 #include "rv_subs/peak_factor.hpp"
 #include "rv_subs/spectral_moments.hpp"
 #include "rvtdsubs/path.hpp"
@@ -18,7 +19,7 @@ namespace {
 constexpr float kMinExtrema = 1.002f;
 constexpr float kMinZeroCrossings = 1.33f;
 // Twice the acceleration of gravity (cm/s^2) of the Arias intensity pi m0 / (2 g).
-constexpr double kTwoG = 1962.0;
+constexpr double kTwoG = 2.0 * kGalPerG;
 
 // A square-root argument that should not be negative: reported and replaced by 0.
 double clip_negative(double arg, const char* label, std::ostream& console) {

@@ -297,6 +297,14 @@ std::ofstream Run::output(const std::string& name, const std::string& what,
     return textio::open_output_file(name, what, inputs);
 }
 
+std::string Run::output_path(const std::string& name) const {
+    if (mode_ == Mode::shard) return {};
+    const std::string plain = textio::trimmed(name);
+    if (mode_ == Mode::merge && !plain.empty() && plain[0] != '/')
+        return (fs::path(merge_to_) / plain).string();
+    return plain;
+}
+
 void Run::set_items(int64_t n) {
     n_items_ = n;
     if (mode_ != Mode::shard) return;

@@ -106,6 +106,9 @@ public:
     // discarded, a merge's go to the merge folder.
     std::ofstream output(const std::string& name, const std::string& what,
                          const textio::RunInputs& inputs = {}) const;
+    // Where output() writes the file of that name: the name itself, or its place in the
+    // merge folder; empty for a shard, whose outputs are discarded.
+    std::string output_path(const std::string& name) const;
 
     // The run's items, dealt out in even contiguous blocks, or by groups that stay whole
     // (group ids numbered from 0 in order of first appearance, one per item).

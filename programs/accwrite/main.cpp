@@ -15,10 +15,10 @@
 
 #include "acc_ts/acc_ts.hpp"
 #include "accwrite_help.hpp"
-#include "datetime/datetime.hpp"
 #include "gm_td/record_sums.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/accwrite/smc_record.hpp"
+#include "programs/frame/batch.hpp"
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "recipes/parallel_staged.hpp"
@@ -31,7 +31,6 @@
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
 #include "textio/finite.hpp"
-#include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 #include "textio/progress.hpp"
 #include "textio/text.hpp"
@@ -43,63 +42,19 @@ constexpr std::size_t kLine = 80;       // control-file lines and file names
 constexpr std::size_t kStemChars = 20;  // characters of the stem line that count
 constexpr int32_t kTimeDomain = 1;      // tdflag of the parameter-file reader and echo
 
-// Asks until a control file of the given name exists; an empty answer takes
-// accwrite.ctl. Returns the name cut by trim_c in its 80-character buffer.
-std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
-    std::string name = textio::control_file_answer(
-        con,
-        {" Enter name of control file (cr = accwrite.ctl; ctl_brk to quit): ", true, "accwrite.ctl",
-         " ******* FILE DOES NOT EXIST ******* "},
-        cl);
-    int32_t nchar = 0;
-    textio::trim_c(name, nchar);
-    return name;
-}
-
-// The next item of the control file: the heading lines before it are passed over.
-void skip_heading(textio::FreeReader& ctl) {
-    std::vector<std::string> heading;
-    int32_t nheading = 0;
-    textio::skipcmnt(ctl, heading, nheading);
-}
-
-// A whole item line, its first `width` characters cut by trim_c.
-std::string read_item(textio::FreeReader& ctl, std::size_t width) {
-    skip_heading(ctl);
-    std::string text = ctl.read_line_padded(width);
-    int32_t nchar = 0;
-    textio::trim_c(text, nchar);
-    return text.substr(0, static_cast<std::size_t>(nchar));
-}
-
-// A file-name item, cut by trim_c: its 80-character buffer, or the whole name when it
-// runs on past column 80.
-std::string read_name(textio::FreeReader& ctl) {
-    skip_heading(ctl);
-    return textio::trimmed(ctl.read_name_line());
-}
-
 // The parameter-file name of item 3, read ahead of its turn: the summary file is opened
 // after item 2 and must not replace it. Empty when the control file ends before it (the
 // run then ends where it reads that item).
 std::string parameter_file_named(const std::string& f_ctl) {
     try {
-        textio::FreeReader ahead(f_ctl);
-        skip_heading(ahead);
-        ahead.skip_lines(1);
-        read_name(ahead);
-        return read_name(ahead);
+        ControlReader ahead(f_ctl, Headings::comments);
+        ahead.skip_heading();
+        ahead.skip(1);
+        ahead.item_name();
+        return ahead.item_name();
     } catch (const textio::Fatal&) {
         return {};
     }
-}
-
-// The magnitude and distance of the records, refused outside their domains.
-void read_magnitude_and_distance(textio::FreeReader& ctl, ParameterSet& p) {
-    skip_heading(ctl);
-    ctl.read(p.magdist.amag, p.magdist.r);
-    require_magnitude(ctl, "amag", p.magdist.amag);
-    require_distance(ctl, "r", p.magdist.r);
 }
 
 void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
@@ -109,42 +64,41 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     shard::Run shards("accwrite", cl);
 
     AccwriteRun run;
-    run.control_file = ask_control_file(con, cl);
+    run.control_file = ask_control_file(
+        con, cl, {.program = "accwrite", .quit_key = "ctl_brk", .cursor_stays = true});
+    int32_t nchar = 0;
+    textio::trim_c(run.control_file, nchar);
     const std::string f_ctl =
         shards.control(run.control_file.substr(0, run.control_file.find_last_not_of(' ') + 1));
-    auto ctl_file = std::make_unique<textio::FreeReader>(f_ctl);
-    textio::FreeReader& ctl = *ctl_file;
+    auto ctl_file = std::make_unique<ControlReader>(f_ctl, Headings::comments);
+    ControlReader& ctl = *ctl_file;
 
     textio::RunInputs inputs;
     inputs.add(f_ctl, "control file");
     inputs.add(parameter_file_named(f_ctl), "parameter file");
 
-    skip_heading(ctl);
-    const std::string title = ctl.read_line_padded(kLine);
-    const std::string f_summary = read_name(ctl);
+    const std::string title = ctl.item_line(kLine);
+    const std::string f_summary = ctl.item_name();
     textio::refuse_input(f_summary, "summary file", inputs);
-    std::ofstream summary = shards.mode() == shard::Mode::whole
-                                ? std::ofstream(f_summary, std::ios::out | std::ios::trunc)
-                                : shards.output(f_summary, "summary file");
-    if (f_summary.empty() || !summary) {
+    std::ofstream summary;
+    try {
+        summary = shards.output(f_summary, "summary file");
+    } catch (const textio::Fatal&) {
         throw textio::Fatal("accwrite: cannot open the summary file \"" + f_summary +
                             "\" named in " + f_ctl + " line " + std::to_string(ctl.line_number()));
     }
-    textio::name_output(summary, "summary file \"" + f_summary + "\"");
     textio::write(summary, "A", " Summary file for program accwrite");
     textio::write(summary, "A", "   Using control file: " + textio::printed_name(run.control_file));
-    textio::write(summary, "A", " *** Results computed using ACCWRITE ***");
+    write_results_line(summary, "ACCWRITE");
     banner(summary);
     textio::write(summary, "A", title);
-    run.date = std::string(10, ' ');
-    run.time = std::string(11, ' ');
-    get_date(run.date, 10);
-    get_time(run.time, 11);
-    shards.run_start(run.date, run.time);
-    textio::write(summary, "2A", " Date: ", run.date);
-    textio::write(summary, "2A", " Time: ", run.time);
+    RunClock clock = read_clock();
+    shards.run_start(clock.date, clock.time);
+    run.date = clock.date;
+    run.time = clock.time;
+    write_date_time(summary, clock);
 
-    const std::string f_params = read_name(ctl);
+    const std::string f_params = ctl.item_name();
     std::error_code ec;
     if (f_params.empty() || !std::filesystem::exists(f_params, ec)) {
         textio::write(con.out(), "3A", " ******* Parameter file ", textio::printed_name(f_params),
@@ -156,20 +110,21 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     get_params(p, shards.input(f_params), kTimeDomain);
     write_params(p, summary, kTimeDomain);
 
-    const std::string stem = read_item(ctl, kStemChars);
+    const std::string stem = textio::trimmed(ctl.item_line(kStemChars));
     textio::write(summary, "2A", " Stem = ", stem);
 
-    read_magnitude_and_distance(ctl, p);
+    ctl.item(p.magdist.amag, p.magdist.r);
+    require_magnitude(ctl.reader(), "amag", p.magdist.amag);
+    require_distance(ctl.reader(), "r", p.magdist.r);
     for (std::ostream* os : {static_cast<std::ostream*>(&summary), &con.out()}) {
         textio::write(*os, "A", " amag    r =");
         textio::write(*os, "2X,F4.2,1X,F7.2", p.magdist.amag, p.magdist.r);
     }
     p.misc.new_mr = 1;
 
-    skip_heading(ctl);
     int32_t nsims_total = 0;
     int32_t nsims_start = 0;
-    ctl.read(nsims_total, nsims_start, p.tdsim_params.nsims);
+    ctl.item(nsims_total, nsims_start, p.tdsim_params.nsims);
     textio::write(summary, "A", " nsims_total, nsims_start, nsims = ");
     textio::write_free(summary, nsims_total, nsims_start, p.tdsim_params.nsims);
     ctl_file.reset();  // the control file is closed after its last item
@@ -177,8 +132,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     run.amag = p.magdist.amag;
     run.r = p.magdist.r;
 
-    std::string t_start(11, ' ');
-    get_time(t_start, 11);
+    std::string t_start = clock_time();
     shards.run_start_time(t_start);
     int32_t nstart = 0;
     int32_t nstop = 0;
@@ -276,14 +230,9 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         for (int32_t k = 1; k <= nsaved; ++k) shards.copy_record_file(smc_file_name(stem, k));
     }
 
-    std::string t_stop(11, ' ');
-    get_time(t_stop, 11);
+    std::string t_stop = clock_time();
     shards.run_stop_time(t_stop);
-    float elapsed = 0.0f;
-    time_diff(t_start, t_stop, elapsed);
-    textio::write(summary, "A", "");
-    textio::write(summary, "2X,2A", " Time Stop: ", t_stop);
-    textio::write(summary, "2X,A,1X,F6.1", " Elapsed time (sec): ", elapsed);
+    write_closing_times(summary, t_start, t_stop);
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     shards.finish();
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "datetime/datetime.hpp"
+#include "programs/frame/batch.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
@@ -15,12 +16,6 @@ namespace korva {
 
 namespace {
 
-std::string first_chars(const std::string& text, std::size_t n) {
-    std::string s = text.substr(0, std::min(n, text.size()));
-    s.resize(n, ' ');
-    return s;
-}
-
 void check_period_count(int32_t nper) {
     if (nper > kMaxPeriods) {
         throw textio::Fatal("nper = " + std::to_string(nper) + " exceeds the " +
@@ -30,7 +25,7 @@ void check_period_count(int32_t nper) {
 
 std::string pair_column_name(const FrameState& st) {
     if (st.opt.column_name_chars > 0)
-        return first_chars(st.column_file_name, static_cast<std::size_t>(st.opt.column_name_chars));
+        return fitted(st.column_file_name, static_cast<std::size_t>(st.opt.column_name_chars));
     std::string name = st.column_file_name;
     int32_t nc = 0;
     textio::trim_c(name, nc);
@@ -125,15 +120,10 @@ void write_summary_header(FrameState& st) {
             s, "2A", " output file: ",
             textio::printed_name(st.f_summary.substr(0, static_cast<std::size_t>(st.nc_summary))));
     } else {
-        textio::write(s, "2A", " summary file: ", first_chars(st.f_summary, 20));
+        textio::write(s, "2A", " summary file: ", fitted(st.f_summary, 20));
     }
-    textio::write(s, "A", " *** Results computed using " + st.opt.program_name + " ***");
-    std::string date, time;
-    get_date(date, 10);
-    get_time(time, 11);
-    textio::write(s, "2A", " Date: ", date);
-    textio::write(s, "2A", " Time: ", time);
-    textio::write(s, "2A", " file with parameters: ", first_chars(st.f_params, 20));
+    write_run_header(s, st.opt.program_name, read_clock());
+    textio::write(s, "2A", " file with parameters: ", fitted(st.f_params, 20));
 }
 
 void choose_periods(ParameterSet& p, FrameState& st) {

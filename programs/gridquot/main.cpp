@@ -6,13 +6,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gridquot_help.hpp"
+#include "programs/frame/batch.hpp"
 #include "programs/gridquot/rcc.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
+#include "textio/csv.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
 #include "textio/finite.hpp"
@@ -117,7 +122,47 @@ void add_tables_read(const std::string& ctl_name, textio::RunInputs& inputs) {
 // Divides the table num by the table den into the table out. The two tables read become
 // inputs of the run; an output table that is one of the run's inputs is refused before
 // it is opened.
-void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
+// What a table holds, from its kind line (" log psa(g), T, damp =   0.2000  0.05"): the
+// measure (pgv, pga, Sd, psv or psa) and, for a response spectrum, the period and damping
+// of the line; NaN (an empty CSV field) where the line gives none. A line of another
+// form gives its text, without blanks, as the measure.
+struct TableKind {
+    std::string measure;
+    float period = std::numeric_limits<float>::quiet_NaN();
+    float damping = std::numeric_limits<float>::quiet_NaN();
+};
+
+TableKind table_kind(const std::string& kind_line) {
+    TableKind k;
+    std::string text = textio::trimmed(kind_line);
+    if (text.rfind("log ", 0) == 0) text = textio::trimmed(text.substr(4));
+    k.measure = text.substr(0, text.find_first_of("(, "));
+    const std::size_t eq = text.find('=');
+    if (eq != std::string::npos) {
+        std::istringstream values(text.substr(eq + 1));
+        float period = 0.0f, damping = 0.0f;
+        if (values >> period >> damping) {
+            k.period = period;
+            k.damping = damping;
+        }
+    }
+    return k;
+}
+
+// The CSV file beside an output table (--csv): one row per cell, distances by rows,
+// magnitudes within a row, in long form
+//   magnitude,distance_km,measure,period_s,damping,value,unit
+// with the ratio as value (unit "ratio"). The magnitudes and distances are the grid's, as
+// peakgrid computes them from the numerator's grid lines: maglow + (i - 1) dmag and
+// rlow 10**((j - 1) log10(rhigh/rlow)/(ndist - 1)).
+struct RatioCsv {
+    textio::CsvFile file;
+    TableKind kind;
+    std::vector<float> amag;
+    float rlow = 0.0f, dlogr = 0.0f;
+};
+
+void process(const Triple& t, bool log_values, bool csv_wanted, textio::RunInputs& inputs) {
     const std::string n1 = textio::trimmed(t.num), n2 = textio::trimmed(t.den),
                       n3 = textio::trimmed(t.out);
     inputs.add(n1, "table");
@@ -125,9 +170,7 @@ void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
     textio::refuse_input(n3, "output table", inputs);
     textio::FreeReader num(n1);
     textio::FreeReader den(n2);
-    std::ofstream out(n3);
-    if (!out) throw textio::Fatal(n3 + ": cannot create the output table");
-    textio::name_output(out, "output table \"" + n3 + "\"");
+    std::ofstream out = textio::open_output_file(n3, "output table");
 
     textio::write(out, "2A", " Arithmetic ratio of ground motions for the",
                   " parameter given in the next line");
@@ -169,6 +212,22 @@ void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
     textio::write_free(out, num_dist.low, num_dist.high, num_dist.step, num_dist.count);
     for (const std::string& h : heading) textio::write(out, "A", h);
 
+    std::optional<RatioCsv> csv;
+    if (csv_wanted) {
+        csv.emplace(RatioCsv{textio::CsvFile(textio::csv_name_beside(n3), "ratio CSV file", inputs),
+                             table_kind(kind),
+                             {},
+                             num_dist.low,
+                             0.0f});
+        csv->file.header(
+            {"magnitude", "distance_km", "measure", "period_s", "damping", "value", "unit"});
+        for (int32_t i = 0; i < num_mag.count; ++i)
+            csv->amag.push_back(num_mag.low + static_cast<float>(i) * num_mag.step);
+        if (num_dist.count > 1)
+            csv->dlogr =
+                std::log10(num_dist.high / num_dist.low) / static_cast<float>(num_dist.count - 1);
+    }
+
     const int32_t nmag = std::max(num_mag.count, 0);
     for (int32_t j = 0; j < num_dist.count; ++j) {
         const std::vector<float> a = read_row(num, nmag);
@@ -186,9 +245,15 @@ void process(const Triple& t, bool log_values, textio::RunInputs& inputs) {
                                    "the ratio", ratio[i]);
         }
         textio::write(out, "T3,F4.2,T9,20(1X,F6.3)", a[0], ratio);
+        if (!csv) continue;
+        const float r = csv->rlow * std::pow(10.0f, static_cast<float>(j) * csv->dlogr);
+        for (int32_t i = 0; i < nmag; ++i)
+            csv->file.row(csv->amag[static_cast<std::size_t>(i)], r, csv->kind.measure,
+                          csv->kind.period, csv->kind.damping, ratio[static_cast<std::size_t>(i)],
+                          "ratio");
     }
-    out.close();
-    if (!out) throw textio::Fatal(n3 + ": error while writing the output table");
+    if (csv) csv->file.close();
+    textio::close_output_file(out, "output table \"" + n3 + "\"");
 }
 
 // The next triple of table names from the control file, echoed to the console; false at
@@ -211,11 +276,8 @@ bool next_triple(textio::FreeReader& ctl, const std::string& ctl_name, Triple& t
 void run(const textio::CommandLine& cl) {
     textio::Console con;
 
-    const std::string ctl_name = textio::trimmed(textio::control_file_answer(
-        con,
-        {" Enter name of control file (cr = gridquot.ctl; ctl-brk to quit): ", false,
-         "gridquot.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "},
-        cl));
+    const std::string ctl_name = textio::trimmed(
+        korva::ask_control_file(con, cl, {.program = "gridquot", .says_control = true}));
 
     // With the control file named on the command line nothing is asked: --summary and
     // --plain answer the two questions, and their absence gives the answers' defaults.
@@ -242,17 +304,14 @@ void run(const textio::CommandLine& cl) {
         textio::refuse_input(sum_name, "summary file", tables);
     }
     textio::FreeReader ctl(ctl_name);
-    std::ofstream sum(sum_name);
-    if (!sum) throw textio::Fatal(sum_name + ": cannot create the summary file");
-    textio::name_output(sum, "summary file \"" + sum_name + "\"");
+    std::ofstream sum = textio::open_output_file(sum_name, "summary file");
 
     Triple t;
     while (next_triple(ctl, ctl_name, t)) {
-        process(t, log_values, inputs);
+        process(t, log_values, cl.csv, inputs);
         textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
     }
-    sum.close();
-    if (!sum) throw textio::Fatal(sum_name + ": error while writing the summary file");
+    textio::close_output_file(sum, "summary file \"" + sum_name + "\"");
 }
 
 }  // namespace

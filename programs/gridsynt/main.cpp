@@ -7,7 +7,8 @@
 // Control file, one item after each skipped heading line:
 //   1 heading, 2 title, 3 heading, 4 parameter file, 5 heading, 6 summary file,
 //   7 heading, 8 column file, 9 heading, 10 column label (columns 2 to 5),
-//   11 heading of the cases, then one case per line: damp, perosc, amag, r.
+//   11 heading of the cases, then the cases, damp, perosc, amag, r (read by the batch
+//   frame's rule for case lists, programs/frame/batch.hpp).
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -27,6 +28,8 @@
 #include "gm_td/record_sums.hpp"
 #include "gridsynt_help.hpp"
 #include "korva/parameter_set.hpp"
+#include "korva/units.hpp"
+#include "programs/frame/batch.hpp"
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "recipes/parallel_staged.hpp"
@@ -47,59 +50,6 @@
 
 namespace korva {
 namespace {
-
-constexpr std::size_t kLineLength = 80;    // control-file lines are read into 80-character buffers
-constexpr float kGPerGal = 1.0f / 981.0f;  // 1/g, g = 981 cm/s^2
-
-// Asks for the control file until one of that name exists; an answer whose first four
-// characters are blank takes gridsynt.ctl. The end of standard input ends the run with a
-// diagnostic (Console throws EndOfInput), so the question is never asked in a loop
-// without input.
-std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
-    return textio::trimmed(textio::control_file_answer(
-        con,
-        {" Enter name of control file (cr = gridsynt.ctl; ctl-brk to quit): ", false,
-         "gridsynt.ctl", " ******* FILE DOES NOT EXIST ******* "},
-        cl));
-}
-
-bool blank_line(const std::string& line) {
-    return line.find_first_not_of(" \t") == std::string::npos;
-}
-
-struct Case {
-    float damp = 0.0f;
-    float perosc = 0.0f;
-    float amag = 0.0f;
-    float r = 0.0f;
-};
-
-// One case from its own line of the control file: four numbers in free format, anything
-// after them ignored (a remark). A case is never pieced together from two lines, and a
-// null value or "/" does not leave a value of the case before: a line without four finite
-// numbers ends the run, naming the line, rather than running a case nobody asked for or
-// silently dropping the cases after it.
-Case read_case(const std::string& line, const std::string& f_ctl, int32_t line_no) {
-    constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
-    Case c{kUnset, kUnset, kUnset, kUnset};
-    const std::string where = f_ctl + ": line " + std::to_string(line_no);
-    std::istringstream in(line);
-    textio::FreeReader one_line(in, f_ctl, line_no);
-    try {
-        one_line.read(c.damp, c.perosc, c.amag, c.r);
-    } catch (const textio::Fatal&) {
-        c.r = kUnset;
-    }
-    if (!std::isfinite(c.damp) || !std::isfinite(c.perosc) || !std::isfinite(c.amag) ||
-        !std::isfinite(c.r)) {
-        throw textio::Fatal(where + ": a case needs four numbers (damp, perosc, amag, r): \"" +
-                            textio::trimmed(line) + "\"");
-    }
-    if (c.perosc > 0.0f) require_damping(one_line, "damp", c.damp);
-    require_magnitude(one_line, "amag", c.amag);
-    require_distance(one_line, "r", c.r);
-    return c;
-}
 
 // The cases grouped by magnitude-distance pair: every case of a pair is computed from the
 // same records (the random stream restarts for every case), so a pair's records are
@@ -315,24 +265,9 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
         });
 }
 
-// The column heading: each heading but "indx" and "damp" is followed by the label.
-void write_column_heading(std::ostream& col, const std::string& label) {
-    textio::write(col, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp",
-                  "T:" + label, "M:" + label, "R:" + label, "psa(cgs):" + label, "psa(g)" + label,
-                  "Arias(cgs):" + label);
-}
-
 void write_stop_line(ParameterSet& p, std::ostream& summary, const std::string& t_stop) {
-    textio::write(summary, "A,1P,4(1X,E10.3),A",
-                  " perosc, amag, r, kappa, Time Stop: ", p.rs.perosc, p.magdist.amag, p.magdist.r,
-                  kappa_f(p, p.magdist.amag), t_stop);
-}
-
-void write_elapsed_line(std::ostream& summary, const std::string& t_start,
-                        const std::string& t_stop) {
-    float elapsed = 0.0f;
-    time_diff(t_start, t_stop, elapsed);
-    textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
+    write_case_stop(summary, p.rs.perosc, p.magdist.amag, p.magdist.r, kappa_f(p, p.magdist.amag),
+                    t_stop);
 }
 
 void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
@@ -341,71 +276,40 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     banner(con.out());
     shard::Run run("gridsynt", cl);
 
-    const std::string f_ctl = run.control(ask_control_file(con, cl));
-    textio::FreeReader ctl(f_ctl);
-    auto item_line = [&ctl] {
-        ctl.skip_lines(1);
-        return ctl.read_line_padded(kLineLength);
-    };
-    auto name_item = [&ctl] {
-        ctl.skip_lines(1);
-        return textio::trimmed(ctl.read_name_line());
-    };
-    const std::string title = item_line();
-    const std::string f_params = name_item();
-    const std::string f_summary = name_item();
-    const std::string f_col = name_item();
-    const std::string label = textio::trimmed(item_line().substr(1, 4));
-
-    textio::RunInputs inputs;
-    inputs.add(f_ctl, "control file");
-    inputs.add(f_params, "parameter file");
-    textio::refuse_input(f_col, "column file", inputs);
+    const std::string f_ctl =
+        run.control(textio::trimmed(ask_control_file(con, cl, {.program = "gridsynt"})));
+    ControlReader ctl(f_ctl);
+    const CaseListControl items = read_case_list_control(ctl);
+    const std::string& f_params = items.f_params;
+    const std::string& f_summary = items.f_summary;
+    const std::string& f_col = items.f_column;
+    const textio::RunInputs& inputs = items.inputs;
     std::ofstream summary = run.output(f_summary, "summary file", inputs);
-    banner(summary);
-    textio::write(summary, "A", title);
-    textio::write(summary, "2A", " summary file: ", textio::printed_name(f_summary));
-    textio::write(summary, "2A", " parameter file: ", textio::printed_name(f_params));
-    textio::write(summary, "2A", " control file: ", textio::printed_name(f_ctl));
+    write_case_list_head(summary, items);
 
     std::ofstream col = run.output(f_col, "column file", inputs);
-    write_column_heading(col, label);
+    write_case_heading(col, items.label);
     col.flush();
 
-    std::string date(10, ' ');
-    std::string time(11, ' ');
-    get_date(date, 10);
-    get_time(time, 11);
-    run.run_start(date, time);
-    textio::write(summary, "A", " *** Results computed using GRIDSYNT ***");
-    textio::write(summary, "2A", " Date: ", date);
-    textio::write(summary, "2A", " Time: ", time);
+    RunClock clock = read_clock();
+    run.run_start(clock.date, clock.time);
+    write_run_header(summary, "GRIDSYNT", clock);
 
     get_params(p, run.input(f_params), 1);
     write_params(p, summary, 1);
 
-    std::string t_start(11, ' ');
-    get_time(t_start, 11);
+    std::string t_start = clock_time();
     run.run_start_time(t_start);
-    textio::write(summary, "2A", " Time Start: ", t_start);
+    write_time_start(summary, t_start);
     summary.flush();  // the header and echo are kept whatever ends the run
 
     // A control file that ends with the heading of the cases, or before it, has no cases.
-    // The cases are read before any is computed; a line that is no case ends the list, and
-    // the run ends with its message once the cases before it are written, as if it had
+    // The cases are read before any is computed; a case that cannot be read ends the list,
+    // and the run ends with its message once the cases before it are written, as if it had
     // been read after them.
-    std::string line;
-    const bool has_cases_heading = ctl.read_line(line);
-    std::vector<Case> cases;
-    std::exception_ptr bad_line;
-    try {
-        while (has_cases_heading && ctl.read_line(line)) {
-            if (blank_line(line)) continue;  // blank lines between or after the cases
-            cases.push_back(read_case(line, f_ctl, ctl.line_number()));
-        }
-    } catch (...) {
-        bad_line = std::current_exception();
-    }
+    CaseList list;
+    if (ctl.skip_if_any()) list = read_cases(ctl.reader());
+    const std::vector<Case>& cases = list.cases;
 
     const PairPlan plan = plan_pairs(cases);
     textio::Progress progress(cl, "gridsynt");
@@ -447,13 +351,11 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         textio::require_finite(f_col, where, "Arias(cgs)", res.arias);
         textio::require_finite(f_summary, where, "kappa", kappa_f(p, p.magdist.amag));
 
-        get_time(t_stop, 11);
+        t_stop = clock_time();
         write_stop_line(p, summary, t_stop);
-        write_elapsed_line(summary, t_start, t_stop);
+        write_elapsed(summary, t_start, t_stop);
 
-        textio::write(
-            col, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3", indx,
-            p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, res.arias);
+        write_case_line(col, indx, c, psa_cgs, psa_g, res.arias);
         col.flush();
         summary.flush();
         progress.advance();
@@ -484,13 +386,13 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             });
     }
     progress.end();
-    if (bad_line) std::rethrow_exception(bad_line);
+    if (list.failure) std::rethrow_exception(list.failure);
 
-    get_time(t_stop, 11);
+    t_stop = clock_time();
     run.run_stop_time(t_stop);
     write_stop_line(p, summary, t_stop);
     textio::write(summary, "A", "");
-    write_elapsed_line(summary, t_start, t_stop);
+    write_elapsed(summary, t_start, t_stop);
     textio::close_output_file(col, "column file \"" + f_col + "\"");
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "datetime/datetime.hpp"
 #include "korva/parameter_set.hpp"
+#include "korva/units.hpp"
 #include "peakgrid_help.hpp"
+#include "programs/frame/batch.hpp"
 #include "programs/peakgrid/construct_fname.hpp"
 #include "programs/peakgrid/oq_export.hpp"
 #include "recipes/memory_budget.hpp"
@@ -44,37 +45,15 @@ namespace {
 
 constexpr int32_t kMaxMagnitudes = 30;  // the magnitude and value arrays of a table row
 constexpr int32_t kMaxDistances = 999;  // rows of a table: ndist is written as I3
-constexpr float kGalPerG = 981.0f;      // cm/s^2 in one g
-
-// The first n characters of a text, blank-padded when it is shorter.
-std::string first_chars(const std::string& text, std::size_t n) {
-    std::string s = text.substr(0, n);
-    s.resize(n, ' ');
-    return s;
-}
-
-// Asks for the control file until one of that name exists; an empty answer takes
-// peakgrid.ctl. The end of standard input ends the run with a diagnostic.
-std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
-    return textio::trimmed(textio::control_file_answer(
-        con,
-        {" Enter name of control file (cr = peakgrid.ctl; ctl-brk to quit): ", false,
-         "peakgrid.ctl", " ******* CONTROL FILE DOES NOT EXIST ******* "},
-        cl));
-}
-
-[[noreturn]] void refuse(const textio::FreeReader& ctl, const std::string& what) {
-    throw textio::Fatal(ctl.name() + " line " + std::to_string(ctl.line_number()) + ": " + what);
-}
 
 // The parameter-file name of line 6, read ahead of its turn: the summary file is opened
 // after line 2 and must not replace it. Empty when the control file ends before line 6
 // (the run then ends where it reads that line).
 std::string parameter_file_named(const std::string& f_ctl) {
     try {
-        textio::FreeReader ahead(f_ctl);
-        ahead.skip_lines(5);
-        return textio::trimmed(ahead.read_name_line());
+        ControlReader ahead(f_ctl);
+        ahead.skip(5);
+        return ahead.name_line();
     } catch (const textio::Fatal&) {
         return {};
     }
@@ -108,8 +87,10 @@ struct Grid {
 
 // The site velocities, the magnitudes and the distances of the grid (control-file lines
 // 9 to 14), each echoed to the summary file as it is read.
-void read_grid(textio::FreeReader& ctl, std::ostream& summary, Grid& g) {
-    auto text_line = [&ctl] { return ctl.read_line_padded(80); };
+void read_grid(ControlReader& control, std::ostream& summary, Grid& g) {
+    textio::FreeReader& ctl = control.reader();
+    auto text_line = [&control] { return control.line(); };
+    auto refuse = [&control](const std::string& what) { control.refuse(what); };
     textio::write(summary, "A", text_line());
     ctl.read(g.v1, g.v2);
     // the site correction interpolates in log10(v2/v1); a zero velocity means none
@@ -120,8 +101,8 @@ void read_grid(textio::FreeReader& ctl, std::ostream& summary, Grid& g) {
     ctl.read(g.maglow, g.dmag, g.nmag);
     textio::write(summary, "2X,F4.2,1X,F4.2,1X,I2", g.maglow, g.dmag, g.nmag);
     if (g.nmag < 1 || g.nmag > kMaxMagnitudes)
-        refuse(ctl, "nmag = " + std::to_string(g.nmag) + " is outside 1 to " +
-                        std::to_string(kMaxMagnitudes) + ", the magnitudes a table holds");
+        refuse("nmag = " + std::to_string(g.nmag) + " is outside 1 to " +
+               std::to_string(kMaxMagnitudes) + ", the magnitudes a table holds");
     for (int32_t i = 1; i <= g.nmag; ++i)
         g.amag.push_back(g.maglow + static_cast<float>(i - 1) * g.dmag);
     g.maghigh = g.amag.back();
@@ -131,12 +112,12 @@ void read_grid(textio::FreeReader& ctl, std::ostream& summary, Grid& g) {
     ctl.read(g.rlow, g.rhigh, g.ndist);
     textio::write(summary, "2X,F6.2,1X,F7.2,1X,I3", g.rlow, g.rhigh, g.ndist);
     if (g.ndist < 2)
-        refuse(ctl, "ndist = " + std::to_string(g.ndist) +
-                        " is below 2 (the distances are log-spaced from rlow to rhigh)");
+        refuse("ndist = " + std::to_string(g.ndist) +
+               " is below 2 (the distances are log-spaced from rlow to rhigh)");
     if (!(g.rlow > 0.0f) || !(g.rhigh > 0.0f))
-        refuse(ctl, "rlow =" + textio::free_format(g.rlow) +
-                        " and rhigh =" + textio::free_format(g.rhigh) +
-                        " km must both be positive (the tables hold log10 distances)");
+        refuse("rlow =" + textio::free_format(g.rlow) +
+               " and rhigh =" + textio::free_format(g.rhigh) +
+               " km must both be positive (the tables hold log10 distances)");
     require_distance(ctl, "rlow", g.rlow);
     require_distance(ctl, "rhigh", g.rhigh);
     require(g.ndist <= kMaxDistances, ctl, "ndist", g.ndist,
@@ -148,9 +129,11 @@ void read_grid(textio::FreeReader& ctl, std::ostream& summary, Grid& g) {
 // end), echoed likewise. The whole list is read and checked before the first table, so
 // that a period without a table-file code, or two periods whose tables would share one
 // name, stop the run before any table is written.
-void read_table_list(textio::FreeReader& ctl, std::ostream& summary, ParameterSet& p, Grid& g,
+void read_table_list(ControlReader& control, std::ostream& summary, ParameterSet& p, Grid& g,
                      const textio::RunInputs& inputs = {}) {
-    auto text_line = [&ctl] { return ctl.read_line_padded(80); };
+    textio::FreeReader& ctl = control.reader();
+    auto text_line = [&control] { return control.line(); };
+    auto refuse = [&control](const std::string& what) { control.refuse(what); };
     textio::write(summary, "A", text_line());
     ctl.read(g.g_units);
     textio::write_free(summary, g.g_units);
@@ -169,16 +152,16 @@ void read_table_list(textio::FreeReader& ctl, std::ostream& summary, ParameterSe
         ctl.read(period);
         std::string code;
         if (!period_code(period, code, g.names))
-            refuse(ctl, "period" + textio::free_format(period) +
-                            " s has no table-file code (periods from 9.995 s to below 10 s "
-                            "and from 99.95 s up are not supported)");
+            refuse("period" + textio::free_format(period) +
+                   " s has no table-file code (periods from 9.995 s to below 10 s "
+                   "and from 99.95 s up are not supported)");
         std::string fname;
         construct_fname(g.stem, period, fname, g.names);
         for (std::size_t i = 0; i < fnames.size(); ++i) {
             if (fnames[i] == fname && !same_table(g.periods[i], period))
-                refuse(ctl, "periods" + textio::free_format(g.periods[i]) + " and" +
-                                textio::free_format(period) + " s both give the table file " +
-                                fname + " (--table-names=long names every period apart)");
+                refuse("periods" + textio::free_format(g.periods[i]) + " and" +
+                       textio::free_format(period) + " s both give the table file " + fname +
+                       " (--table-names=long names every period apart)");
         }
         textio::refuse_input(fname, "table file", inputs);
         fnames.push_back(fname);
@@ -324,8 +307,7 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
                  const std::string& date, std::ostream& summary, std::ostream& con,
                  shard::Run& run) {
     const float period = g.periods[static_cast<std::size_t>(t)];
-    std::string t_start(11, ' ');
-    get_time(t_start, 11);
+    const std::string t_start = clock_time();
     p.rs.perosc = period;
     textio::write(summary, "A", "");
 
@@ -370,7 +352,7 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
 
     textio::write(table, "2A", " Date: ", date);
     textio::write(table, "2A", " Time: ", t_start);
-    textio::write(table, "2A", " file with input parameters: ", first_chars(f_params, 20));
+    textio::write(table, "2A", " file with input parameters: ", fitted(f_params, 20));
     textio::write(table, "A", " maglow, maghigh, dmag, nmag:");
     textio::write(table, "2X,3(1X,F5.2),1X,I3", g.maglow, g.maghigh, g.dmag, g.nmag);
     textio::write(table, "A", " rlow, rhigh, dlogr, ndist:");
@@ -393,12 +375,9 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
     p.magdist.amag = g.amag.back();
     textio::close_output_file(table, "table file \"" + fname + "\"");
 
-    std::string t_stop(11, ' ');
-    get_time(t_stop, 11);
-    float elapsed = 0.0f;
-    time_diff(t_start, t_stop, elapsed);
-    textio::write(summary, "2A", " Time Stop: ", t_stop);
-    textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
+    const std::string t_stop = clock_time();
+    write_time_stop(summary, t_stop);
+    write_elapsed(summary, t_start, t_stop);
     summary.flush();
 }
 
@@ -422,16 +401,15 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     set_pi(p);
     shard::Run run("peakgrid", cl);
 
-    const std::string f_ctl = run.control(ask_control_file(con, cl));
+    const std::string f_ctl = run.control(
+        textio::trimmed(ask_control_file(con, cl, {.program = "peakgrid", .says_control = true})));
     textio::RunInputs inputs;
     inputs.add(f_ctl, "control file");
     inputs.add(parameter_file_named(f_ctl), "parameter file");
-    textio::FreeReader ctl(f_ctl);
-    auto text_line = [&ctl] { return ctl.read_line_padded(80); };
-    auto name_line = [&ctl] { return textio::trimmed(ctl.read_name_line()); };
+    ControlReader ctl(f_ctl);
 
-    const std::string title = text_line();
-    const std::string f_summary = name_line();
+    const std::string title = ctl.line();
+    const std::string f_summary = ctl.name_line();
     std::ofstream summary = run.output(f_summary, "summary file", inputs);
     banner(summary);
     textio::write(summary, "A", title);
@@ -439,23 +417,19 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     Grid g;
     g.names = names;
-    for (int k = 3; k <= 5; ++k) textio::write(summary, "A", text_line());
-    const std::string f_params = name_line();
+    for (int k = 3; k <= 5; ++k) textio::write(summary, "A", ctl.line());
+    const std::string f_params = ctl.name_line();
     textio::write(summary, "A", textio::printed_name(f_params));
-    textio::write(summary, "A", text_line());
-    g.stem = first_chars(text_line(), 20);
+    textio::write(summary, "A", ctl.line());
+    g.stem = fitted(ctl.line(), 20);
     textio::write(summary, "A", g.stem);
     read_grid(ctl, summary, g);
 
-    std::string date(10, ' ');
-    std::string time(11, ' ');
-    get_date(date, 10);
-    get_time(time, 11);
-    run.run_start(date, time);
-    textio::write(summary, "A", " *** Results computed using PEAKGRID ***");
-    textio::write(summary, "2A", " Date: ", date);
-    textio::write(summary, "2A", " Time: ", time);
-    textio::write(summary, "2A", " file with parameters: ", first_chars(f_params, 20));
+    RunClock clock = read_clock();
+    run.run_start(clock.date, clock.time);
+    const std::string& date = clock.date;
+    write_run_header(summary, "PEAKGRID", clock);
+    textio::write(summary, "2A", " file with parameters: ", fitted(f_params, 20));
 
     get_params(p, run.input(f_params), 0);
     write_params(p, summary, 0);
@@ -479,8 +453,8 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     // obtained, as is each thread's parameter set.
     const int64_t cells_wanted = int64_t{g.nmag} * int64_t{g.ndist};
     if (cells_wanted > INT32_MAX)
-        refuse(ctl, "nmag = " + std::to_string(g.nmag) + " by ndist = " + std::to_string(g.ndist) +
-                        " cells are more than a run can count");
+        ctl.refuse("nmag = " + std::to_string(g.nmag) + " by ndist = " + std::to_string(g.ndist) +
+                   " cells are more than a run can count");
     constexpr uint64_t kConsoleLineBytes = 64;  // one progress line of a cell, with its buffer
     const recipes::MemoryNeed need{static_cast<uint64_t>(cells_wanted) *
                                        (sizeof(Cell) + static_cast<uint64_t>(ntables) *

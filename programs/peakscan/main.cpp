@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -20,7 +21,9 @@
 
 #include "datetime/datetime.hpp"
 #include "korva/parameter_set.hpp"
+#include "korva/units.hpp"
 #include "peakscan_help.hpp"
+#include "programs/frame/batch.hpp"
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
@@ -43,74 +46,30 @@
 namespace korva {
 namespace {
 
-constexpr float kGPerGal = 0.0010193679f;  // 1/981: cm/s^2 to g
-
-// Asks for the control file until one of that name exists; an empty answer takes
-// peakscan.ctl. The end of standard input ends the run with a diagnostic.
-std::string ask_control_file(textio::Console& con, const textio::CommandLine& cl) {
-    return textio::trimmed(textio::control_file_answer(
-        con,
-        {" Enter name of control file (cr = peakscan.ctl; ctl-brk to quit): ", false,
-         "peakscan.ctl", " ******* FILE DOES NOT EXIST ******* "},
-        cl));
-}
-
-// True when the line holds nothing but blanks, tabs and commas: such lines carry no case.
-bool holds_no_value(const std::string& line) {
-    return line.find_first_not_of(" \t,") == std::string::npos;
-}
-
-// One case line: damping, period (s; negative: pgv, 0: pga), magnitude and distance (km),
-// and the magnitude-distance pair it belongs to.
-struct Case {
-    float damp = 0.0f;
-    float perosc = 0.0f;
-    float amag = 0.0f;
-    float r = 0.0f;
-    int32_t pair = 0;
+// The case list to the end of the control file, each case numbered with its pair (in the
+// order the pairs first appear); a pair's grid serves the smallest damping among its
+// cases. A case that cannot be read ends the list; its failure is kept in the list, to
+// end the run once the cases before it are written.
+struct ScanCases {
+    CaseList list;
+    std::vector<int32_t> pair_of;  // per case
+    std::vector<Case> pairs;       // the first case of each pair
 };
 
-// Reads the next case; false at the end of the control file. Empty lines before a case
-// (or at the end) are passed over.
-bool read_case(textio::FreeReader& ctl, Case& c) {
-    std::string line;
-    for (;;) {
-        if (!ctl.read_line(line)) return false;
-        if (!holds_no_value(line)) break;
-    }
-    ctl.back_one_line();
-    ctl.read(c.damp, c.perosc, c.amag, c.r);
-    // the damping counts only for the response at a positive period
-    if (c.perosc > 0.0f) require_damping(ctl, "damp", c.damp);
-    require_magnitude(ctl, "amag", c.amag);
-    require_distance(ctl, "r", c.r);
-    return true;
-}
-
-// The case list to the end of the control file, each case numbered with its pair (in the
-// order the pairs first appear). A line that cannot be read ends the list; its failure is
-// kept in `read_failure`, to end the run once the cases before it are written.
-std::vector<Case> read_cases(textio::FreeReader& ctl, std::vector<Case>& pairs,
-                             std::exception_ptr& read_failure) {
-    std::vector<Case> cases;
+ScanCases read_scan_cases(textio::FreeReader& ctl) {
+    ScanCases sc;
+    sc.list = read_cases(ctl);
     std::map<std::pair<uint32_t, uint32_t>, int32_t> pair_of;
-    try {
-        Case c;
-        while (read_case(ctl, c)) {
-            const auto key =
-                std::make_pair(std::bit_cast<uint32_t>(c.amag), std::bit_cast<uint32_t>(c.r));
-            auto [it, added] = pair_of.emplace(key, static_cast<int32_t>(pairs.size()));
-            if (added) pairs.push_back(c);
-            // the pair's grid serves the smallest damping among its cases
-            Case& first = pairs[static_cast<std::size_t>(it->second)];
-            first.damp = std::min(first.damp, c.damp);
-            c.pair = it->second;
-            cases.push_back(c);
-        }
-    } catch (...) {
-        read_failure = std::current_exception();
+    for (const Case& c : sc.list.cases) {
+        const auto key =
+            std::make_pair(std::bit_cast<uint32_t>(c.amag), std::bit_cast<uint32_t>(c.r));
+        auto [it, added] = pair_of.emplace(key, static_cast<int32_t>(sc.pairs.size()));
+        if (added) sc.pairs.push_back(c);
+        Case& first = sc.pairs[static_cast<std::size_t>(it->second)];
+        first.damp = std::min(first.damp, c.damp);
+        sc.pair_of.push_back(it->second);
     }
-    return cases;
+    return sc;
 }
 
 // What every case of a pair shares: its ground acceleration (the Arias intensity of each
@@ -197,11 +156,8 @@ CaseMotion compute_case(ParameterSet& p, const Case& c, const PairMotion& pair, 
 
 void write_stop_lines(const ParameterSet& p, std::ostream& summary, const Case& c,
                       const std::string& t_start, const std::string& t_stop) {
-    textio::write(summary, "A,1P,4(1X,E10.3),A", " perosc, amag, r, kappa, Time Stop: ", c.perosc,
-                  c.amag, c.r, kappa_f(p, c.amag), t_stop);
-    float elapsed = 0.0f;
-    time_diff(t_start, t_stop, elapsed);
-    textio::write(summary, "A,1X,1P,E10.3", " Elapsed time (sec): ", elapsed);
+    write_case_stop(summary, c.perosc, c.amag, c.r, kappa_f(p, c.amag), t_stop);
+    write_elapsed(summary, t_start, t_stop);
 }
 
 void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
@@ -210,47 +166,28 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     banner(con.out());
     shard::Run run("peakscan", cl);
 
-    const std::string f_ctl = run.control(ask_control_file(con, cl));
-    textio::FreeReader ctl(f_ctl);
-    auto text_line = [&ctl] { return ctl.read_line_padded(80); };
-    auto name_line = [&ctl] { return textio::trimmed(ctl.read_name_line()); };
-
-    text_line();
-    const std::string title = text_line();
-    text_line();
-    const std::string f_params = name_line();
-    text_line();
-    const std::string f_summary = name_line();
-    text_line();
-    const std::string f_column = name_line();
-    text_line();
-    const std::string stem =
-        textio::trimmed(text_line().substr(1, 4));  // the first character is never part of it
-
-    textio::RunInputs inputs;
-    inputs.add(f_ctl, "control file");
-    inputs.add(f_params, "parameter file");
-    textio::refuse_input(f_column, "column file", inputs);
+    const std::string f_ctl =
+        run.control(textio::trimmed(ask_control_file(con, cl, {.program = "peakscan"})));
+    ControlReader ctl(f_ctl);
+    const CaseListControl items = read_case_list_control(ctl);
+    const std::string& f_params = items.f_params;
+    const std::string& f_summary = items.f_summary;
+    const std::string& f_column = items.f_column;
+    const textio::RunInputs& inputs = items.inputs;
     std::ofstream summary = run.output(f_summary, "summary file", inputs);
-    banner(summary);
-    textio::write(summary, "A", title);
-    textio::write(summary, "2A", " summary file: ", textio::printed_name(f_summary));
-    textio::write(summary, "2A", " parameter file: ", textio::printed_name(f_params));
-    textio::write(summary, "2A", " control file: ", textio::printed_name(f_ctl));
+    write_case_list_head(summary, items);
 
     std::ofstream column = run.output(f_column, "column file", inputs);
-    textio::write(column, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp",
-                  "T:" + stem, "M:" + stem, "R:" + stem, "psa(cgs):" + stem, "psa(g)" + stem,
-                  "Arias(cgs):" + stem);
+    std::optional<textio::CsvFile> csv;
+    if (cl.csv && !run.output_path(f_column).empty()) {
+        csv.emplace(run.output_path(textio::csv_name_beside(f_column)), "column CSV file", inputs);
+        write_case_csv_header(*csv);
+    }
+    write_case_heading(column, items.label);
 
-    std::string date(10, ' ');
-    std::string time(11, ' ');
-    get_date(date, 10);
-    get_time(time, 11);
-    run.run_start(date, time);
-    textio::write(summary, "A", " *** Results computed using PEAKSCAN ***");
-    textio::write(summary, "2A", " Date: ", date);
-    textio::write(summary, "2A", " Time: ", time);
+    RunClock clock = read_clock();
+    run.run_start(clock.date, clock.time);
+    write_run_header(summary, "PEAKSCAN", clock);
 
     get_params(p, run.input(f_params), 0);
     write_params(p, summary, 0);
@@ -259,10 +196,10 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     summary.flush();  // the header and echo are kept whatever ends the run
     column.flush();
 
-    text_line();
-    std::vector<Case> pairs;
-    std::exception_ptr read_failure;
-    const std::vector<Case> cases = read_cases(ctl, pairs, read_failure);
+    ctl.skip();  // the heading of the cases
+    const ScanCases scan = read_scan_cases(ctl.reader());
+    const std::vector<Case>& cases = scan.list.cases;
+    const std::vector<Case>& pairs = scan.pairs;
     const auto ncases = static_cast<int32_t>(cases.size());
     const auto npairs = static_cast<int32_t>(pairs.size());
     // The cases are the items of a shard; a shard computes the pairs of its own cases only,
@@ -271,7 +208,7 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::vector<char> pair_needed(static_cast<std::size_t>(npairs), 0);
     for (int32_t k = 0; k < ncases; ++k)
         if (run.computes(k))
-            pair_needed[static_cast<std::size_t>(cases[static_cast<std::size_t>(k)].pair)] = 1;
+            pair_needed[static_cast<std::size_t>(scan.pair_of[static_cast<std::size_t>(k)])] = 1;
 
     // The pairs' ground accelerations, then the cases, computed on the threads with one
     // parameter set per worker; every case's lines are written in list order.
@@ -307,7 +244,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                 return m;
             }
             const Case& c = cases[static_cast<std::size_t>(k)];
-            return compute_case(worker(w), c, pair_motion[static_cast<std::size_t>(c.pair)], mode);
+            return compute_case(worker(w), c,
+                                pair_motion[static_cast<std::size_t>(scan.pair_of[k])], mode);
         },
         [&](int32_t k, CaseMotion& m) {
             if (!run.owns(k)) {  // another shard's case
@@ -315,14 +253,15 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                 return;
             }
             const Case& c = cases[static_cast<std::size_t>(k)];
-            const PairMotion& pm = pair_motion[static_cast<std::size_t>(c.pair)];
+            const PairMotion& pm =
+                pair_motion[static_cast<std::size_t>(scan.pair_of[static_cast<std::size_t>(k)])];
             out << pm.console;
             if (pm.failure) {
                 out.flush();
                 std::rethrow_exception(pm.failure);
             }
             t_start = m.t_start;
-            textio::write(summary, "2A", " Time Start: ", t_start);
+            write_time_start(summary, t_start);
             if (progress.item_lines()) {
                 textio::write(out, "A", "");
                 const char* patience =
@@ -347,27 +286,25 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             }
             run.record(f_column, k, {value, arias});
             const float value_g = c.perosc < 0.0f ? value : value * kGPerGal;
-            textio::write(
-                column, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3",
-                k + 1, c.damp, c.perosc, c.amag, c.r, value, value_g, arias);
+            write_case_line(column, k + 1, c, value, value_g, arias);
+            if (csv) write_case_csv_row(*csv, k + 1, c, value, value_g, arias);
             column.flush();
             summary.flush();
             progress.advance();  // a stop asked for ends the run here, the case written
         },
         ncases);  // a case's result is a few lines: no window to hold a worker back
     progress.end();
-    if (read_failure) std::rethrow_exception(read_failure);
+    if (scan.list.failure) std::rethrow_exception(scan.list.failure);
 
     // The closing stop line reports the last case; a control file without cases has
     // nothing to report, and the files end after their headings.
     if (ncases > 0) {
-        std::string t_stop(11, ' ');
-        get_time(t_stop, 11);
-        write_stop_lines(p, summary, cases.back(), t_start, t_stop);
+        write_stop_lines(p, summary, cases.back(), t_start, clock_time());
     } else {
         std::cerr << f_ctl << ": no case lines after line 11, nothing computed\n";
     }
     textio::close_output_file(column, "column file \"" + f_column + "\"");
+    if (csv) csv->close();
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();
 }

@@ -62,6 +62,12 @@ program peakscan_cases
   indx = 0
   do
     read (nc, *, iostat=ios) damp, perosc, amag, r
+    ! a case that is no four numbers ends the run without the closing lines
+    if (ios > 0) then
+      close (ncol)
+      close (ns)
+      stop 1
+    end if
     if (ios /= 0) exit
     indx = indx + 1
     igm_or_osc = 1

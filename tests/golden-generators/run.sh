@@ -67,12 +67,17 @@ $FC $fflags -o "$work/peakscan_cases" "$here/free_format.f90" "$here/rv_model.f9
   "$here/peakscan_cases.f90"
 
 # peakscan: the control file named at the prompt (scan_cases) or taken by default
-for c in scan_cases:scan.ctl default_control_file:peakscan.ctl; do
+for c in scan_cases:scan.ctl default_control_file:peakscan.ctl case_over_two_lines:scan.ctl; do
   d=$golden/peakscan/${c%%:*}
   rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
   (cd "$work/run" && "$work/peakscan_cases" "${c#*:}" > stdout)
   collect "$d"
 done
+# peakscan: a case that is no four numbers (the generator stops with status 1)
+d=$golden/peakscan/case_not_a_number
+rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
+(cd "$work/run" && ! "$work/peakscan_cases" scan.ctl > stdout 2> /dev/null)
+collect "$d"
 
 $FC $fflags -o "$work/peakcalc_pair" "$here/free_format.f90" "$here/rv_model.f90" \
   "$here/peakcalc_pair.f90"

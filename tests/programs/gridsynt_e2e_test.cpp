@@ -319,24 +319,26 @@ TEST(Gridsynt, ControlFileQuestion) {
     EXPECT_EQ(r.err.size(), 1u);
 }
 
-// A case line must hold four numbers on its own line: otherwise the run stops with a
-// failure status and a diagnostic naming the control file and the line, after the cases
-// before it were written; the summary gets no closing lines. Blank lines and a remark
-// after the four numbers are fine.
+// A case is four numbers, read in free format over as many lines as they take (the
+// golden case gridsynt/case_over_two_lines runs one written over two lines): a word, a
+// null value, a "/" or a number that is not finite before the fourth number, or the end
+// of the file inside a case, stops the run with a failure status and a diagnostic naming
+// the control file and the line, after the cases before it were written; the summary
+// gets no closing lines. Blank lines and a remark after the four numbers are fine.
 TEST(Gridsynt, CaseLineNotFourNumbers) {
-    const std::vector<std::string> bad = {
-        " 0.05 0.2 6.5",      // three numbers: the next line's would have been taken
-        " 0.05 abc 6.5 20",   // a word
-        " 0.05,,6.5,20",      // a null value would keep the previous case's period
-        " 0.05 0.2 / 20",     // "/" ends the read early
-        " 0.05 0.2 6.5 nan",  // not a finite number
-        "end of cases",
+    const std::string next_case = "\n 0.05 0.0 6.5 20\n";
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {" 0.05 0.2 6.5", "\n"},           // three numbers, and the file ends inside the case
+        {" 0.05 abc 6.5 20", next_case},   // a word
+        {" 0.05,,6.5,20", next_case},      // a null value would keep the previous case's period
+        {" 0.05 0.2 / 20", next_case},     // "/" ends the read early
+        {" 0.05 0.2 6.5 nan", next_case},  // not a finite number
+        {"end of cases", next_case},
     };
-    for (const std::string& line : bad) {
+    for (const auto& [line, after] : bad) {
         const fs::path dir = run_dir("gridsynt_badcase");
         write_file(dir / "bad.ctl", control_head("gridsynt_fast.params", " ab") +
-                                        " 0.05 0.0 6.5 20 ! pga\n\n" + line +
-                                        "\n 0.05 0.0 6.5 20\n");
+                                        " 0.05 0.0 6.5 20 ! pga\n\n" + line + after);
         const auto r = run_program("gridsynt", dir, "bad.ctl\n");
         EXPECT_NE(r.status, 0) << line;
         ASSERT_EQ(r.err.size(), 1u) << line;

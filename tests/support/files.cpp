@@ -40,4 +40,15 @@ std::filesystem::path scratch_dir(const std::filesystem::path& name) {
     return dir;
 }
 
+std::vector<std::string> csv_fields(const std::string& row) {
+    std::vector<std::string> fields;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type comma = row.find(',', start);
+        fields.push_back(row.substr(start, comma - start));
+        if (comma == std::string::npos) return fields;
+        start = comma + 1;
+    }
+}
+
 }  // namespace test_support

@@ -26,6 +26,13 @@ TEST(SupportFiles, LinesOfSplitAtNewlineWithoutAnEmptyLastLine) {
     for (const auto& [text, want] : cases) EXPECT_EQ(lines_of(text), want) << "[" << text << "]";
 }
 
+TEST(SupportFiles, CsvFieldsSplitAtEveryComma) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(test_support::csv_fields("a,,b,"), (V{"a", "", "b", ""}));
+    EXPECT_EQ(test_support::csv_fields("1.5"), (V{"1.5"}));
+    EXPECT_EQ(test_support::csv_fields(""), (V{""}));
+}
+
 TEST(SupportFiles, ReadFileKeepsEveryByteAndNamesAMissingFile) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "support_read.txt";
     { std::ofstream(file, std::ios::binary) << "one\r\ntwo"; }
