@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,10 +21,12 @@
 #include "korva/parameter_set.hpp"
 #include "peakgrid_help.hpp"
 #include "programs/peakgrid/construct_fname.hpp"
+#include "programs/peakgrid/grid_values.hpp"
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
+#include "rv_subs/response_spectrum.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
@@ -30,6 +34,7 @@
 #include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
+#include "textio/csv.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
@@ -185,8 +190,8 @@ void read_table_list(textio::FreeReader& ctl, std::ostream& summary, ParameterSe
 }
 
 // What the engine gave for one entry of the period list at one cell of the grid: the
-// value before the site factor and the scale, the console lines it wrote (warnings,
-// or the message of a failure) and the failure itself.
+// table's quantity (pgv, pga, Sd, psv or psa) before the site factor and the scale, the
+// console lines it wrote (warnings, or the message of a failure) and the failure itself.
 struct Ordinate {
     float value = 0.0f;
     std::string console;
@@ -200,58 +205,44 @@ struct Cell {
 
 int32_t cell_index(const Grid& g, int32_t j, int32_t i) { return (j - 1) * g.nmag + (i - 1); }
 
-// Sets the motion switches of a list entry: pgv (negative period), pga (0) or the
-// oscillator (positive period).
-void select_motion(ParameterSet& p, float period) {
-    p.rs.perosc = period;
-    p.const_params.igm_or_osc = period > 0.0f ? 2 : 1;
-    p.const_params.idisvelacc = period < 0.0f ? 1 : (period == 0.0f ? 2 : 0);
+float distance_of_row(const Grid& g, int32_t j) {
+    return g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
+}
+
+// The table's quantity from a row of the engine: the peak, or for the oscillator Sd, psv
+// or psa by i_type_rs.
+float table_quantity(const Grid& g, const RvRow& row) {
+    if (!row.ordinate.oscillator()) return row.peak;
+    if (g.i_type_rs == 0) return row.sd;
+    if (g.i_type_rs == 2) return row.psa;
+    return row.peak;
 }
 
 // All tables of one cell on the worker's own parameter set, in list order; a failure
 // ends the cell's list (the later tables are never written).
-Cell compute_cell(ParameterSet& p, const Grid& g, int32_t ntables, RvMoments mode, int32_t c) {
+Cell compute_cell(ParameterSet& p, const Grid& g, std::span<const RvOrdinate> ordinates,
+                  RvMoments mode, int32_t c) {
     const int32_t j = c / g.nmag + 1;
     const int32_t i = c % g.nmag + 1;
-    p.magdist.r = g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
+    p.magdist.r = distance_of_row(g, j);
     p.magdist.amag = g.amag[static_cast<std::size_t>(i - 1)];
+    std::vector<RvRow> rows = response_spectrum(p, ordinates, {mode, 1});
     Cell cell;
-    cell.tables.resize(static_cast<std::size_t>(ntables));
-    MomentGrid grid;
-    bool grid_built = false;
-    std::ostringstream console;  // one buffer per cell: streams are costly to construct
-    for (int32_t t = 0; t < ntables; ++t) {
-        Ordinate& o = cell.tables[static_cast<std::size_t>(t)];
-        const float period = g.periods[static_cast<std::size_t>(t)];
-        console.str("");
-        try {
-            select_motion(p, period);
-            float value = 0.0f;
-            if (mode == RvMoments::grid) {
-                if (!grid_built) build_moment_grid(p, p.rs.damp, grid, console);
-                grid_built = true;
-                gm_rv_grid(p, grid, value, console);
-            } else {
-                gm_rv(p, value, console);
-            }
-            if (period > 0.0f) {
-                const float omega = p.const_params.twopi / period;
-                if (g.i_type_rs == 0) value = value / omega;
-                if (g.i_type_rs == 2) value = value * omega;
-            }
-            o.value = value;
-        } catch (...) {
-            o.failure = std::current_exception();
-        }
-        o.console = console.str();
-        if (o.failure) break;
+    cell.tables.resize(ordinates.size());
+    for (std::size_t t = 0; t < rows.size(); ++t) {
+        Ordinate& o = cell.tables[t];
+        o.value = table_quantity(g, rows[t]);
+        o.console = std::move(rows[t].console);
+        o.failure = rows[t].failure;
     }
     return cell;
 }
 
-// What a list entry's table holds: the site factor and scale of its values and the
-// console line of each of its cells.
+// What a list entry's table holds: its measure and unit, the site factor and scale of its
+// values and the console line of each of its cells.
 struct TableKind {
+    const char* measure = nullptr;
+    const char* unit = nullptr;
     float amp_zel = 1.0f;
     float scale = 1.0f;
     const char* patience = nullptr;
@@ -259,18 +250,44 @@ struct TableKind {
 
 TableKind table_kind(const Grid& g, float period) {
     TableKind k;
+    const bool in_g = g.g_units != 0;
     if (period < 0.0f) {
-        k.patience = "+ Patience! Computing pgv for perosc, r, m = ";
+        k = {"pgv", "cm/s", 1.0f, 1.0f, "+ Patience! Computing pgv for perosc, r, m = "};
     } else if (period == 0.0f) {
-        k.amp_zel = zelv1v2f(0.0f, g.v1, g.v2);
-        if (g.g_units != 0) k.scale = 1.0f / kGalPerG;
-        k.patience = "+ Patience! Computing pga for perosc, r, m = ";
+        k = {"pga", in_g ? "g" : "cm/s2", zelv1v2f(0.0f, g.v1, g.v2), 1.0f,
+             "+ Patience! Computing pga for perosc, r, m = "};
+        if (in_g) k.scale = 1.0f / kGalPerG;
     } else {
-        k.amp_zel = zelv1v2f(period, g.v1, g.v2);
-        if (g.i_type_rs == 2 && g.g_units != 0) k.scale = 1.0f / kGalPerG;
-        k.patience = "+ Patience! Computing rs for perosc, r, m = ";
+        constexpr const char* kMeasure[] = {"sd", "psv", "psa"};
+        const bool legal = g.i_type_rs >= 0 && g.i_type_rs <= 2;
+        k = {legal ? kMeasure[g.i_type_rs] : "", g.i_type_rs == 0 ? "cm" : "cm/s",
+             zelv1v2f(period, g.v1, g.v2), 1.0f, "+ Patience! Computing rs for perosc, r, m = "};
+        if (g.i_type_rs == 2) k.unit = in_g ? "g" : "cm/s2";
+        if (g.i_type_rs == 2 && in_g) k.scale = 1.0f / kGalPerG;
     }
     return k;
+}
+
+// The values of the run from its cells: every table up to ntables, each cell's value
+// scaled and corrected for the site (0 for a cell another shard owns, or past a failure).
+GridValues grid_values(const Grid& g, float damp, int32_t ntables, const std::vector<Cell>& cells) {
+    GridValues v;
+    v.magnitudes = g.amag;
+    for (int32_t j = 1; j <= g.ndist; ++j) v.distances.push_back(distance_of_row(g, j));
+    for (int32_t t = 0; t < ntables; ++t) {
+        const float period = g.periods[static_cast<std::size_t>(t)];
+        const TableKind kind = table_kind(g, period);
+        GridTable table{period,       kind.measure, kind.unit, period > 0.0f ? damp : 0.0f,
+                        kind.amp_zel, kind.scale,   {}};
+        table.values.reserve(cells.size());
+        for (const Cell& cell : cells) {
+            const auto k = static_cast<std::size_t>(t);
+            table.values.push_back(
+                k < cell.tables.size() ? kind.scale * kind.amp_zel * cell.tables[k].value : 0.0f);
+        }
+        v.tables.push_back(std::move(table));
+    }
+    return v;
 }
 
 // The rows of one table and the console lines of its cells, formed from the computed
@@ -282,16 +299,30 @@ struct TableBody {
     std::exception_ptr failure;
 };
 
-TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells, bool item_lines,
-                     const shard::Run& run) {
+// The layouts of a table file: the kind line, the header lines, the magnitude heading
+// and the rows (at most 20 magnitudes to a line; more continue on the next).
+namespace table_layout {
+constexpr const char* kKind = "A";
+constexpr const char* kKindPeriod = "A,F8.4,1X,F5.2";
+constexpr const char* kText = "2A";
+constexpr const char* kLabel = "A";
+constexpr const char* kMagnitudes = "2X,3(1X,F5.2),1X,I3";
+constexpr const char* kDistances = "2X,3(1X,F6.1),1X,I3";
+constexpr const char* kMagnitudeHeading = "T3,A,2X,F4.2,19(3X,F4.2)";
+constexpr const char* kRow = "T3,F4.2,T9,20(1X,F6.3)";
+}  // namespace table_layout
+
+TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells,
+                     const GridValues& values, bool item_lines, const shard::Run& run) {
     const float period = g.periods[static_cast<std::size_t>(t)];
     const TableKind kind = table_kind(g, period);
+    const std::vector<float>& value = values.tables[static_cast<std::size_t>(t)].values;
     TableBody b;
     std::ostringstream rows;
     std::ostringstream con;
     std::vector<float> logvalue(static_cast<std::size_t>(g.nmag));
     for (int32_t j = 1; j <= g.ndist && !b.failure; ++j) {
-        const float r = g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
+        const float r = values.distances[static_cast<std::size_t>(j - 1)];
         for (int32_t i = 1; i <= g.nmag; ++i) {
             const int32_t c = cell_index(g, j, i);
             if (!run.owns(c)) continue;  // another shard's cell
@@ -306,43 +337,25 @@ TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells, b
                 break;
             }
             logvalue[static_cast<std::size_t>(i - 1)] =
-                std::log10(kind.scale * kind.amp_zel * o.value);
+                std::log10(value[static_cast<std::size_t>(c)]);
         }
-        if (!b.failure) textio::write(rows, "T3,F4.2,T9,20(1X,F6.3)", std::log10(r), logvalue);
+        if (!b.failure) textio::write(rows, table_layout::kRow, std::log10(r), logvalue);
     }
     b.rows = rows.str();
     b.console = con.str();
     return b;
 }
 
-// One table: the kind line, the header, and the rows of its body. A shard's part of a
-// table holds its cells' values, item t*ncells + cell for table t.
-void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& body,
-                 const std::vector<Cell>& cells, const std::string& f_params,
-                 const std::string& date, std::ostream& summary, std::ostream& con,
-                 shard::Run& run) {
-    const float period = g.periods[static_cast<std::size_t>(t)];
-    std::string t_start(11, ' ');
-    get_time(t_start, 11);
-    p.rs.perosc = period;
-    textio::write(summary, "A", "");
-
-    std::string fname;
-    construct_fname(g.stem, period, fname, g.names);
-    std::ofstream table = run.output(fname, "table file");
-
-    const TableKind kind = table_kind(g, period);
+// The kind line of a table: the measure and its unit (for response spectra with the period
+// and damp); an illegal i_type_rs ends the run at the first positive period.
+void write_table_kind(std::ostream& table, const Grid& g, float period, float damp,
+                      std::ostream& con) {
+    using namespace table_layout;
     if (period < 0.0f) {
-        p.const_params.igm_or_osc = 1;
-        p.const_params.idisvelacc = 1;
-        textio::write(table, "A", " log pgv(cm/s)");
+        textio::write(table, kKind, " log pgv(cm/s)");
     } else if (period == 0.0f) {
-        p.const_params.igm_or_osc = 1;
-        p.const_params.idisvelacc = 2;
-        textio::write(table, "A", g.g_units == 0 ? " log pga(cm/s/s)" : " log pga(g)");
+        textio::write(table, kKind, g.g_units == 0 ? " log pga(cm/s/s)" : " log pga(g)");
     } else {
-        p.const_params.igm_or_osc = 2;
-        p.const_params.idisvelacc = 0;
         const char* name = nullptr;
         switch (g.i_type_rs) {
             case 0:
@@ -359,22 +372,98 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
                               " QUITTING!!! Illegal value of i_type_rs (=", g.i_type_rs, ")");
                 throw textio::Fatal("");
         }
-        textio::write(table, "A,F8.4,1X,F5.2", name, period, p.rs.damp);
+        textio::write(table, kKindPeriod, name, period, damp);
     }
+}
+
+// The header lines of a table after its kind line: the clock texts, the parameter file
+// and the grid.
+void write_table_header(std::ostream& table, const Grid& g, const std::string& date,
+                        const std::string& t_start, const std::string& f_params) {
+    using namespace table_layout;
+    textio::write(table, kText, " Date: ", date);
+    textio::write(table, kText, " Time: ", t_start);
+    textio::write(table, kText, " file with input parameters: ", first_chars(f_params, 20));
+    textio::write(table, kLabel, " maglow, maghigh, dmag, nmag:");
+    textio::write(table, kMagnitudes, g.maglow, g.maghigh, g.dmag, g.nmag);
+    textio::write(table, kLabel, " rlow, rhigh, dlogr, ndist:");
+    textio::write(table, kDistances, g.rlow, g.rhigh, g.dlogr, g.ndist);
+    textio::write(table, kMagnitudeHeading, "logR\\M:", g.amag);
+}
+
+// --csv: the table in long form, one row per cell (distance by distance, magnitudes
+// within), beside the table file.
+void write_table_csv(const std::string& fname, const GridValues& v, int32_t t,
+                     const shard::Run& run) {
+    const std::string name = textio::csv_name_beside(fname);
+    textio::CsvFile csv(name, "table CSV file", run.output(name, "table CSV file"));
+    csv.header({"magnitude", "distance_km", "measure", "period_s", "damping", "value", "unit"});
+    const GridTable& table = v.tables[static_cast<std::size_t>(t)];
+    const bool oscillator = table.period > 0.0f;
+    const std::string period = oscillator ? textio::csv_field(table.period) : std::string();
+    const std::string damping = oscillator ? textio::csv_field(table.damping) : std::string();
+    for (std::size_t j = 0; j < v.distances.size(); ++j) {
+        for (std::size_t i = 0; i < v.magnitudes.size(); ++i) {
+            if (!run.owns(static_cast<int64_t>(v.cell(j, i)))) continue;
+            csv.row_fields({textio::csv_field(v.magnitudes[i]), textio::csv_field(v.distances[j]),
+                            table.measure, period, damping,
+                            textio::csv_field(table.values[v.cell(j, i)]), table.unit});
+        }
+    }
+    csv.close();
+}
+
+// --csv: the summary file's table lines, one row per table.
+struct SummaryCsv {
+    std::optional<textio::CsvFile> csv;
+
+    void open(const std::string& f_summary, const shard::Run& run) {
+        const std::string name = textio::csv_name_beside(f_summary);
+        csv.emplace(name, "summary CSV file", run.output(name, "summary CSV file"));
+        csv->header(
+            {"table_file", "measure", "period_s", "damping", "v1_km_s", "v2_km_s", "amp_zel"});
+    }
+    void row(const std::string& fname, const GridTable& table, const Grid& g) {
+        if (!csv) return;
+        const bool oscillator = table.period > 0.0f;
+        csv->row_fields({textio::csv_field(fname), table.measure,
+                         oscillator ? textio::csv_field(table.period) : std::string(),
+                         oscillator ? textio::csv_field(table.damping) : std::string(),
+                         textio::csv_field(g.v1), textio::csv_field(g.v2),
+                         textio::csv_field(table.amp_zel)});
+    }
+    void close() {
+        if (csv) csv->close();
+    }
+};
+
+// One table: the kind line, the header, and the rows of its body. A shard's part of a
+// table holds its cells' values, item t*ncells + cell for table t.
+void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& body,
+                 const std::vector<Cell>& cells, const GridValues& values,
+                 const std::string& f_params, const std::string& date, std::ostream& summary,
+                 SummaryCsv& summary_csv, bool csv, std::ostream& con, shard::Run& run) {
+    const float period = g.periods[static_cast<std::size_t>(t)];
+    std::string t_start(11, ' ');
+    get_time(t_start, 11);
+    p.rs.perosc = period;
+    textio::write(summary, "A", "");
+
+    std::string fname;
+    construct_fname(g.stem, period, fname, g.names);
+    std::ofstream table = run.output(fname, "table file");
+
+    const TableKind kind = table_kind(g, period);
+    const RvOrdinate o = ordinate_of_period(period);
+    p.const_params.igm_or_osc = o.igm_or_osc;
+    p.const_params.idisvelacc = o.oscillator() ? 0 : o.idisvelacc;
+    write_table_kind(table, g, period, p.rs.damp, con);
 
     textio::write(summary, "A,1X,A", " Writing results into table ", fname);
     textio::write(summary, "A,1X,F7.3,1X,2F6.1,1X,1P,E10.3", " Perosc, V1, V2, AmpZEL: ", period,
                   g.v1, g.v2, kind.amp_zel);
 
-    textio::write(table, "2A", " Date: ", date);
-    textio::write(table, "2A", " Time: ", t_start);
-    textio::write(table, "2A", " file with input parameters: ", first_chars(f_params, 20));
-    textio::write(table, "A", " maglow, maghigh, dmag, nmag:");
-    textio::write(table, "2X,3(1X,F5.2),1X,I3", g.maglow, g.maghigh, g.dmag, g.nmag);
-    textio::write(table, "A", " rlow, rhigh, dlogr, ndist:");
-    textio::write(table, "2X,3(1X,F6.1),1X,I3", g.rlow, g.rhigh, g.dlogr, g.ndist);
-    textio::write(table, "T3,A,2X,F4.2,19(3X,F4.2)", "logR\\M:", g.amag);
-
+    write_table_header(table, g, date, t_start, f_params);
     table << body.rows;
     con << body.console;
     if (body.failure) {
@@ -387,9 +476,13 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
         run.record(fname, static_cast<int64_t>(t) * ncells + c,
                    {cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)].value});
     }
-    p.magdist.r = g.rlow * std::pow(10.0f, static_cast<float>(g.ndist - 1) * g.dlogr);
+    p.magdist.r = values.distances.back();
     p.magdist.amag = g.amag.back();
     textio::close_output_file(table, "table file \"" + fname + "\"");
+    if (csv && static_cast<std::size_t>(t) < values.tables.size()) {
+        write_table_csv(fname, values, t, run);
+        summary_csv.row(fname, values.tables[static_cast<std::size_t>(t)], g);
+    }
 
     std::string t_stop(11, ' ');
     get_time(t_stop, 11);
@@ -490,6 +583,9 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                     run.values(static_cast<int64_t>(t) * ncells + c).at(0);
         }
     } else if (ntables > 0 && own.end > own.begin) {
+        std::vector<RvOrdinate> ordinates;
+        for (int32_t t = 0; t < ntables; ++t)
+            ordinates.push_back(ordinate_of_period(g.periods[static_cast<std::size_t>(t)]));
         std::vector<std::unique_ptr<ParameterSet>> workers;
         const auto first = static_cast<int32_t>(own.begin);
         const auto nown = static_cast<int32_t>(own.end - own.begin);
@@ -499,7 +595,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         recipes::ordered_parallel(
             nown, threads,
             [&](int32_t k, int32_t w) {
-                return compute_cell(*workers[static_cast<std::size_t>(w)], g, ntables, mode,
+                return compute_cell(*workers[static_cast<std::size_t>(w)], g, ordinates, mode,
                                     first + k);
             },
             [&](int32_t k, Cell& cell) {
@@ -510,17 +606,24 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         progress.end();
     }
 
-    // The tables' rows and console lines are formed on the threads as well, and written in
-    // list order; the entries past ntables (an illegal i_type_rs) have no cells to show.
+    // The run's values, then the tables' rows and console lines, formed on the threads as
+    // well and written in list order; the entries past ntables (an illegal i_type_rs) have
+    // no cells to show.
+    const GridValues values = grid_values(g, p.rs.damp, ntables, cells);
+    SummaryCsv summary_csv;
+    if (cl.csv) summary_csv.open(f_summary, run);
     recipes::ordered_parallel(
         g.nper, recipes::thread_count(cl.threads),
         [&](int32_t t, int32_t) {
-            return t < ntables ? table_body(g, t, cells, progress.item_lines(), run) : TableBody{};
+            return t < ntables ? table_body(g, t, cells, values, progress.item_lines(), run)
+                               : TableBody{};
         },
         [&](int32_t t, TableBody& body) {
-            write_table(p, g, t, body, cells, f_params, date, summary, con.out(), run);
+            write_table(p, g, t, body, cells, values, f_params, date, summary, summary_csv, cl.csv,
+                        con.out(), run);
         },
         g.nper);
+    summary_csv.close();
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();
 }
