@@ -421,7 +421,7 @@ struct SummaryCsv {
         const std::string name = textio::csv_name_beside(f_summary);
         csv.emplace(name, "summary CSV file", run.output(name, "summary CSV file"));
         csv->header(
-            {"table_file", "measure", "period_s", "damping", "v1_km_s", "v2_km_s", "amp_zel"});
+            {"table_file", "measure", "period_s", "damping", "v1_m_s", "v2_m_s", "amp_zel"});
     }
     void row(const std::string& fname, const GridTable& table, const Grid& g) {
         if (!csv) return;
