@@ -133,9 +133,18 @@ void write_psv_csv(textio::CsvFile& csv, const std::vector<RvRow>& rows) {
     }
 }
 
-void write_peak_motion_csv(ParameterSet& p, const FrameState& st, const std::vector<RvRow>& rows) {
+// The CSV name beside a result file, or, when another CSV file of the run has that name
+// (m6.col and m6.pk both give m6.csv), the result file's whole name and ".csv".
+std::string csv_name_apart(const std::string& result, const std::vector<std::string>& taken) {
+    const std::string name = textio::csv_name_beside(result);
+    if (std::find(taken.begin(), taken.end(), name) == taken.end()) return name;
+    return textio::trimmed(result) + ".csv";
+}
+
+void write_peak_motion_csv(ParameterSet& p, const FrameState& st, const std::vector<RvRow>& rows,
+                           const std::vector<std::string>& taken) {
     if (!st.cl.csv || !st.pk.is_open()) return;
-    textio::CsvFile csv(textio::csv_name_beside(st.f_pk), "peak-motion CSV file", st.con.inputs());
+    textio::CsvFile csv(csv_name_apart(st.f_pk, taken), "peak-motion CSV file", st.con.inputs());
     const auto columns = peak_motion_columns();
     csv.header(std::vector<std::string>(columns.begin(), columns.end()));
     for (const PeakMotionLine& line :
@@ -194,7 +203,11 @@ void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState& st) {
     st.column_file_name = f_psv;
 
     write_psv_heading(psv, psv_column_labels(name));
-    if (st.cl.csv) psv_csv.emplace(textio::csv_name_beside(name), "psv CSV file", st.con.inputs());
+    psv_csv_name.clear();
+    if (st.cl.csv) {
+        psv_csv_name = csv_name_apart(name, {summary_csv ? summary_csv->name() : std::string()});
+        psv_csv.emplace(psv_csv_name, "psv CSV file", st.con.inputs());
+    }
 
     peak_motion_dialogue(st);
 }
@@ -249,7 +262,8 @@ void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
         close_output_file(psv, "psv column file \"" + f_psv.substr(0, nc_f_psv) + "\"");
     }
 
-    write_peak_motion_csv(p, st, rows);
+    write_peak_motion_csv(p, st, rows,
+                          {summary_csv ? summary_csv->name() : std::string(), psv_csv_name});
     finish_peak_motion_file(p, st, rows[2].peak, rows[1].peak, rows[0].peak);
 }
 

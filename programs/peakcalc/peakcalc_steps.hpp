@@ -53,6 +53,7 @@ struct PeakcalcSteps : ProgramSteps {
     int32_t nc_f_psv = 0;
     std::ofstream psv;
     std::optional<textio::CsvFile> psv_csv;
+    std::string psv_csv_name;  // empty without --csv or response spectra
     // --csv: the summary file's results, one row per pair and ordinate, for the whole run.
     std::optional<textio::CsvFile> summary_csv;
 };
