@@ -80,12 +80,12 @@ void write_psv_heading(std::ostream& os, const std::array<std::string, 4>& label
                   labels[3], "domfrqpsv");
 }
 
-void write_psv_lines(std::ostream& os, const std::vector<RvRow>& rows) {
-    const float pga = rows[2].peak;
+void write_psv_lines(std::ostream& os, const std::vector<RvRow>& rows,
+                     const std::vector<float>& psa_over_pga) {
     for (std::size_t i = kGroundPeaks; i < rows.size() && !rows[i].failure; ++i) {
         const RvRow& r = rows[i];
         textio::write(os, psv_layout::kLine, r.ordinate.perosc, r.freq, r.sd, r.peak, r.psa,
-                      r.psa / pga, r.domfreq);
+                      psa_over_pga[i - kGroundPeaks], r.domfreq);
     }
 }
 
@@ -123,13 +123,14 @@ void write_summary_csv_rows(textio::CsvFile& csv, const ParameterSet& p,
     }
 }
 
-void write_psv_csv(textio::CsvFile& csv, const std::vector<RvRow>& rows) {
+void write_psv_csv(textio::CsvFile& csv, const std::vector<RvRow>& rows,
+                   const std::vector<float>& psa_over_pga) {
     csv.header({"period_s", "frequency_hz", "sd_cm", "psv_cm_s", "psa_cm_s2", "psa_over_pga",
                 "domfreq_hz"});
-    const float pga = rows[2].peak;
     for (std::size_t i = kGroundPeaks; i < rows.size() && !rows[i].failure; ++i) {
         const RvRow& r = rows[i];
-        csv.row(r.ordinate.perosc, r.freq, r.sd, r.peak, r.psa, r.psa / pga, r.domfreq);
+        csv.row(r.ordinate.perosc, r.freq, r.sd, r.peak, r.psa, psa_over_pga[i - kGroundPeaks],
+                r.domfreq);
     }
 }
 
@@ -244,6 +245,9 @@ void PeakcalcSteps::compute_pair(ParameterSet& p, FrameState& st) {
     // A failed ground-motion peak ends the run here; a failed period once the lines
     // before it are written.
     if (rows.size() <= kGroundPeaks) rethrow_row_failure(rows);
+    psa_over_pga.clear();
+    for (std::size_t i = kGroundPeaks; i < rows.size(); ++i)
+        psa_over_pga.push_back(rows[i].psa / rows[2].peak);
 }
 
 void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
@@ -252,9 +256,9 @@ void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
     if (summary_csv) write_summary_csv_rows(*summary_csv, p, rows);
 
     if (spectra) {
-        write_psv_lines(psv, rows);
+        write_psv_lines(psv, rows, psa_over_pga);
         if (psv_csv) {
-            write_psv_csv(*psv_csv, rows);
+            write_psv_csv(*psv_csv, rows, psa_over_pga);
             psv_csv->close();
             psv_csv.reset();
         }

@@ -46,6 +46,7 @@ struct PeakcalcSteps : ProgramSteps {
     // The rows of the current pair: pgd, pgv, pga, then one per period up to the first
     // that failed (its failure ends the run once the lines before it are written).
     std::vector<RvRow> rows;
+    std::vector<float> psa_over_pga;  // per period: psa over the pair's pga
 
     // The response-spectrum column file of the current pair (open from step 11 to the end
     // of the response-spectrum loop).

@@ -453,15 +453,15 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
     construct_fname(g.stem, period, fname, g.names);
     std::ofstream table = run.output(fname, "table file");
 
-    const TableKind kind = table_kind(g, period);
     const RvOrdinate o = ordinate_of_period(period);
     p.const_params.igm_or_osc = o.igm_or_osc;
     p.const_params.idisvelacc = o.oscillator() ? 0 : o.idisvelacc;
+    // past the tables computed only an illegal i_type_rs remains: it ends the run here
     write_table_kind(table, g, period, p.rs.damp, con);
 
     textio::write(summary, "A,1X,A", " Writing results into table ", fname);
     textio::write(summary, "A,1X,F7.3,1X,2F6.1,1X,1P,E10.3", " Perosc, V1, V2, AmpZEL: ", period,
-                  g.v1, g.v2, kind.amp_zel);
+                  g.v1, g.v2, values.tables[static_cast<std::size_t>(t)].amp_zel);
 
     write_table_header(table, g, date, t_start, f_params);
     table << body.rows;

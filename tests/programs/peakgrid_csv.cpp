@@ -136,6 +136,37 @@ TEST(PeakgridCsv, TablesInLongFormOverTheComputedGrid) {
     }
 }
 
+// Shards write no CSV file; korva-merge --csv writes the whole run's, byte for byte.
+TEST(PeakgridCsv, AMergeWritesTheWholeRunsFiles) {
+    const fs::path dir = e2e::scratch_dir("peakgrid_csv_merge");
+    for (const auto& f : fs::directory_iterator(fs::path(KORVA_SOURCE_DIR) / "tests" / "programs" /
+                                                "golden" / "peakgrid" / "small_grid" / "inputs"))
+        fs::copy_file(f.path(), dir / f.path().filename());
+    ASSERT_EQ(e2e::run_program("peakgrid", dir, "", 60, {"grid.ctl", "--csv"}).status, 0);
+    const fs::path whole = dir / "whole";
+    fs::create_directory(whole);
+    for (const auto& f : fs::directory_iterator(dir))
+        if (f.path().extension() == ".csv") fs::rename(f.path(), whole / f.path().filename());
+    for (const char* k : {"1/2", "2/2"})
+        ASSERT_EQ(
+            e2e::run_program("peakgrid", dir, "", 60, {"grid.ctl", "--csv", "--shard", k}).status,
+            0);
+    for (const auto& f : fs::directory_iterator(dir))
+        EXPECT_NE(f.path().extension(), ".csv") << "written by a shard: " << f.path();
+    ASSERT_EQ(e2e::run_program("korva-merge", dir, "", 60,
+                               {"--csv", "-o", "merged", "shard-1-of-2", "shard-2-of-2"})
+                  .status,
+              0);
+    std::size_t files = 0;
+    for (const auto& f : fs::directory_iterator(whole)) {
+        ++files;
+        EXPECT_EQ(test_support::read_file(dir / "merged" / f.path().filename()),
+                  test_support::read_file(f.path()))
+            << f.path().filename();
+    }
+    EXPECT_EQ(files, 6u) << "five tables and the summary";
+}
+
 // Without --csv no CSV file is written.
 TEST(PeakgridCsv, NoneWithoutTheOption) {
     const fs::path dir = e2e::scratch_dir("peakgrid_csv_none");
