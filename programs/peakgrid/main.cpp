@@ -391,50 +391,60 @@ void write_table_header(std::ostream& table, const Grid& g, const std::string& d
     textio::write(table, kMagnitudeHeading, "logR\\M:", g.amag);
 }
 
-// --csv: the table in long form, one row per cell (distance by distance, magnitudes
-// within), beside the table file.
-void write_table_csv(const std::string& fname, const GridValues& v, int32_t t,
-                     const shard::Run& run) {
-    const std::string name = textio::csv_name_beside(fname);
-    textio::CsvFile csv(name, "table CSV file", run.output(name, "table CSV file"));
-    csv.header({"magnitude", "distance_km", "measure", "period_s", "damping", "value", "unit"});
-    const GridTable& table = v.tables[static_cast<std::size_t>(t)];
-    const bool oscillator = table.period > 0.0f;
-    const std::string period = oscillator ? textio::csv_field(table.period) : std::string();
-    const std::string damping = oscillator ? textio::csv_field(table.damping) : std::string();
-    for (std::size_t j = 0; j < v.distances.size(); ++j) {
-        for (std::size_t i = 0; i < v.magnitudes.size(); ++i) {
-            if (!run.owns(static_cast<int64_t>(v.cell(j, i)))) continue;
-            csv.row_fields({textio::csv_field(v.magnitudes[i]), textio::csv_field(v.distances[j]),
-                            table.measure, period, damping,
-                            textio::csv_field(table.values[v.cell(j, i)]), table.unit});
-        }
-    }
-    csv.close();
-}
+// --csv: beside every table file the table in long form, one row per cell (distance by
+// distance, magnitudes within), and beside the summary file one row per table. A CSV
+// name that is an input of the run is refused.
+class CsvOutputs {
+public:
+    CsvOutputs(bool wanted, const textio::RunInputs& inputs, const shard::Run& run)
+        : wanted_(wanted), inputs_(inputs), run_(run) {}
 
-// --csv: the summary file's table lines, one row per table.
-struct SummaryCsv {
-    std::optional<textio::CsvFile> csv;
-
-    void open(const std::string& f_summary, const shard::Run& run) {
-        const std::string name = textio::csv_name_beside(f_summary);
-        csv.emplace(name, "summary CSV file", run.output(name, "summary CSV file"));
-        csv->header(
+    void open_summary(const std::string& f_summary) {
+        if (!wanted_) return;
+        summary_.emplace(open(f_summary, "summary CSV file"));
+        summary_->header(
             {"table_file", "measure", "period_s", "damping", "v1_m_s", "v2_m_s", "amp_zel"});
     }
-    void row(const std::string& fname, const GridTable& table, const Grid& g) {
-        if (!csv) return;
+
+    void table(const std::string& fname, const GridValues& v, int32_t t, const Grid& g) {
+        if (!wanted_ || static_cast<std::size_t>(t) >= v.tables.size()) return;
+        const GridTable& table = v.tables[static_cast<std::size_t>(t)];
         const bool oscillator = table.period > 0.0f;
-        csv->row_fields({textio::csv_field(fname), table.measure,
-                         oscillator ? textio::csv_field(table.period) : std::string(),
-                         oscillator ? textio::csv_field(table.damping) : std::string(),
-                         textio::csv_field(g.v1), textio::csv_field(g.v2),
-                         textio::csv_field(table.amp_zel)});
+        const std::string period = oscillator ? textio::csv_field(table.period) : std::string();
+        const std::string damping = oscillator ? textio::csv_field(table.damping) : std::string();
+
+        textio::CsvFile csv = open(fname, "table CSV file");
+        csv.header({"magnitude", "distance_km", "measure", "period_s", "damping", "value", "unit"});
+        for (std::size_t j = 0; j < v.distances.size(); ++j) {
+            for (std::size_t i = 0; i < v.magnitudes.size(); ++i) {
+                if (!run_.owns(static_cast<int64_t>(v.cell(j, i)))) continue;
+                csv.row_fields({textio::csv_field(v.magnitudes[i]),
+                                textio::csv_field(v.distances[j]), table.measure, period, damping,
+                                textio::csv_field(table.values[v.cell(j, i)]), table.unit});
+            }
+        }
+        csv.close();
+
+        if (summary_)
+            summary_->row_fields({textio::csv_field(fname), table.measure, period, damping,
+                                  textio::csv_field(g.v1), textio::csv_field(g.v2),
+                                  textio::csv_field(table.amp_zel)});
     }
+
     void close() {
-        if (csv) csv->close();
+        if (summary_) summary_->close();
     }
+
+private:
+    textio::CsvFile open(const std::string& result, const std::string& what) const {
+        const std::string name = textio::csv_name_beside(result);
+        return textio::CsvFile(name, what, run_.output(name, what, inputs_));
+    }
+
+    bool wanted_;
+    const textio::RunInputs& inputs_;
+    const shard::Run& run_;
+    std::optional<textio::CsvFile> summary_;
 };
 
 // One table: the kind line, the header, and the rows of its body. A shard's part of a
@@ -442,7 +452,7 @@ struct SummaryCsv {
 void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& body,
                  const std::vector<Cell>& cells, const GridValues& values,
                  const std::string& f_params, const std::string& date, std::ostream& summary,
-                 SummaryCsv& summary_csv, bool csv, std::ostream& con, shard::Run& run) {
+                 CsvOutputs& csv, std::ostream& con, shard::Run& run) {
     const float period = g.periods[static_cast<std::size_t>(t)];
     std::string t_start(11, ' ');
     get_time(t_start, 11);
@@ -479,10 +489,7 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
     p.magdist.r = values.distances.back();
     p.magdist.amag = g.amag.back();
     textio::close_output_file(table, "table file \"" + fname + "\"");
-    if (csv && static_cast<std::size_t>(t) < values.tables.size()) {
-        write_table_csv(fname, values, t, run);
-        summary_csv.row(fname, values.tables[static_cast<std::size_t>(t)], g);
-    }
+    csv.table(fname, values, t, g);
 
     std::string t_stop(11, ' ');
     get_time(t_stop, 11);
@@ -610,8 +617,8 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     // well and written in list order; the entries past ntables (an illegal i_type_rs) have
     // no cells to show.
     const GridValues values = grid_values(g, p.rs.damp, ntables, cells);
-    SummaryCsv summary_csv;
-    if (cl.csv) summary_csv.open(f_summary, run);
+    CsvOutputs csv(cl.csv, inputs, run);
+    csv.open_summary(f_summary);
     recipes::ordered_parallel(
         g.nper, recipes::thread_count(cl.threads),
         [&](int32_t t, int32_t) {
@@ -619,11 +626,10 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                                : TableBody{};
         },
         [&](int32_t t, TableBody& body) {
-            write_table(p, g, t, body, cells, values, f_params, date, summary, summary_csv, cl.csv,
-                        con.out(), run);
+            write_table(p, g, t, body, cells, values, f_params, date, summary, csv, con.out(), run);
         },
         g.nper);
-    summary_csv.close();
+    csv.close();
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();
 }
