@@ -81,7 +81,9 @@ using RvRowReady = std::function<void(int32_t k, const RvRow& row)>;
 // The rows of the ordinates for the pair set in p (magdist.amag, magdist.r), up to and
 // including the first that failed. In grid mode the pair's moment grid is built first (its
 // console lines come before the first row's; a failure to build it is the first row's).
-// p is left as the serial run leaves it: as after the last ordinate that did not fail.
+// When no ordinate fails, p is left as the serial run leaves it (as after the last
+// ordinate); after a failure, as after the ordinates before the failed one (on threads)
+// or as the failed one left it (on the calling thread).
 std::vector<RvRow> response_spectrum(ParameterSet& p, std::span<const RvOrdinate> ordinates,
                                      const RvRunSettings& settings,
                                      const RvRowReady& ready = nullptr);
