@@ -557,17 +557,19 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
            (legal_type || !(g.periods[static_cast<std::size_t>(ntables)] > 0.0f)))
         ++ntables;
     // The grid's cells hold every table's value and console line until the tables are
-    // written: their count and size are held against the memory budget before any is
-    // obtained, as is each thread's parameter set.
+    // written, and the run's values (GridValues) a float per cell and table: their count
+    // and size are held against the memory budget before any is obtained, as is each
+    // thread's parameter set.
     const int64_t cells_wanted = int64_t{g.nmag} * int64_t{g.ndist};
     if (cells_wanted > INT32_MAX)
         refuse(ctl, "nmag = " + std::to_string(g.nmag) + " by ndist = " + std::to_string(g.ndist) +
                         " cells are more than a run can count");
     constexpr uint64_t kConsoleLineBytes = 64;  // one progress line of a cell, with its buffer
-    const recipes::MemoryNeed need{static_cast<uint64_t>(cells_wanted) *
-                                       (sizeof(Cell) + static_cast<uint64_t>(ntables) *
-                                                           (sizeof(Ordinate) + kConsoleLineBytes)),
-                                   sizeof(ParameterSet)};
+    const recipes::MemoryNeed need{
+        static_cast<uint64_t>(cells_wanted) *
+            (sizeof(Cell) + static_cast<uint64_t>(ntables) *
+                                (sizeof(Ordinate) + kConsoleLineBytes + sizeof(float))),
+        sizeof(ParameterSet)};
     const recipes::MemoryBudget budget = recipes::memory_budget(cl);
     const int32_t threads =
         recipes::threads_within_budget(budget, "peakgrid",
