@@ -5,7 +5,7 @@
 // evaluated here in single precision from the control file's numbers, not read from the
 // tables' rounded labels.
 //
-// The runs are the control files of two golden cases (tests/programs/golden/peakgrid/).
+// The runs are the control files of three golden cases (tests/programs/golden/peakgrid/).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,7 +65,32 @@ const Case kCases[] = {
       {"site0p05.tbl", "sd", "cm", "0.05", "0.02"},
       {"site1p00.tbl", "sd", "cm", "1", "0.02"},
       {"site3p00.tbl", "sd", "cm", "3", "0.02"}}},
+    // rows of 22 magnitudes continue on a second line in the table file
+    {"twenty_two_magnitudes",
+     "wide.sum",
+     3.0f,
+     0.25f,
+     22,
+     5.0f,
+     50.0f,
+     2,
+     {{"w___0p50.tbl", "psv", "cm/s", "0.5", "0.05"}}},
 };
+
+// The printed fields of each distance row of a table: log10 r and the nmag values. The
+// magnitude heading ("logR\M:" and nmag magnitudes) and each row continue on the next
+// line when they hold more than 20 magnitudes.
+std::vector<std::vector<std::string>> table_rows(const std::vector<std::string>& table, int nmag) {
+    constexpr std::size_t kHeaderLines = 8;  // kind, date, time, parameters, grid lines
+    const auto fields = static_cast<std::size_t>(1 + nmag);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t line = kHeaderLines; line < table.size(); ++line) {
+        if (rows.empty() || rows.back().size() >= fields) rows.emplace_back();
+        for (auto& f : blank_fields(table[line])) rows.back().push_back(f);
+    }
+    if (!rows.empty()) rows.erase(rows.begin());  // the magnitude heading
+    return rows;
+}
 
 fs::path csv_beside(const fs::path& file) { return fs::path(file).replace_extension(".csv"); }
 
@@ -83,15 +108,15 @@ TEST(PeakgridCsv, TablesInLongFormOverTheComputedGrid) {
         for (const Table& t : c.tables) {
             const std::string what = c.golden + " " + t.file;
             const auto rows = csv_rows(csv_beside(dir / t.file));
-            const auto table = e2e::read_lines(dir / t.file);
+            const auto table = table_rows(e2e::read_lines(dir / t.file), c.nmag);
             ASSERT_EQ(rows.size(), 1u + static_cast<std::size_t>(c.nmag * c.ndist)) << what;
-            ASSERT_EQ(table.size(), 9u + static_cast<std::size_t>(c.ndist)) << what;
+            ASSERT_EQ(table.size(), static_cast<std::size_t>(c.ndist)) << what;
             EXPECT_EQ(rows[0], (std::vector<std::string>{"magnitude", "distance_km", "measure",
                                                          "period_s", "damping", "value", "unit"}))
                 << what;
             std::size_t k = 1;
             for (int j = 0; j < c.ndist; ++j) {
-                const auto printed = blank_fields(table[9 + static_cast<std::size_t>(j)]);
+                const auto& printed = table[static_cast<std::size_t>(j)];
                 ASSERT_EQ(printed.size(), 1u + static_cast<std::size_t>(c.nmag)) << what;
                 const float r = c.rlow * std::pow(10.0f, static_cast<float>(j) * dlogr);
                 for (int i = 0; i < c.nmag; ++i, ++k) {
