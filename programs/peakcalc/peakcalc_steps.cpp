@@ -26,17 +26,18 @@ constexpr const char* kGroundProgress[kGroundPeaks] = {"  Patience! Computing pe
 // The result lines of the summary file: a heading and a line for each peak, the Arias
 // intensity, then the damping, the heading and one line per period of the spectra.
 namespace summary_layout {
-constexpr const char* kPeakHeadingTail = "A,T43,A,T54,A,T63,A,T71,A,T74,A";
-constexpr const char* kPeakTail = "0P,T43,F7.2,T51,F6.4,T58,F7.2,T66,F7.2,T74,F6.2";
 struct Peak {
-    std::size_t row;
-    const char* heading_tab;
+    std::size_t row;  // of the pair's rows
     const char* name;
-    const char* value;
+    const char* heading;
+    const char* line;  // the peak, then domfreq, eps, nx, nz, pk_rms
 };
-constexpr Peak kPeaks[] = {{2, "T31", "pga(cm/s2)", "1P,T31,E10.2"},
-                           {1, "T32", "pgv(cm/s)", "1P,T32,E9.2"},
-                           {0, "T34", "pgd(cm)", "1P,T32,E9.2"}};
+constexpr Peak kPeaks[] = {{2, "pga(cm/s2)", "T31,A,T43,A,T54,A,T63,A,T71,A,T74,A",
+                            "1P,T31,E10.2,0P,T43,F7.2,T51,F6.4,T58,F7.2,T66,F7.2,T74,F6.2"},
+                           {1, "pgv(cm/s)", "T32,A,T43,A,T54,A,T63,A,T71,A,T74,A",
+                            "1P,T32,E9.2,0P,T43,F7.2,T51,F6.4,T58,F7.2,T66,F7.2,T74,F6.2"},
+                           {0, "pgd(cm)", "T34,A,T43,A,T54,A,T63,A,T71,A,T74,A",
+                            "1P,T32,E9.2,0P,T43,F7.2,T51,F6.4,T58,F7.2,T66,F7.2,T74,F6.2"}};
 constexpr const char* kAriasHeading = "T19,A";
 constexpr const char* kAriasLine = "1P,T32,E9.2";
 constexpr const char* kDampingLine = "2X,A,F6.3";
@@ -50,10 +51,8 @@ void write_summary_results(std::ostream& s, const std::vector<RvRow>& rows, bool
     using namespace summary_layout;
     for (const Peak& k : kPeaks) {
         const RvRow& r = rows[k.row];
-        textio::write(s, std::string(k.heading_tab) + "," + kPeakHeadingTail, k.name, "domfreq",
-                      "eps", "nx", "nz", "pk_rms");
-        textio::write(s, std::string(k.value) + "," + kPeakTail, r.peak, r.domfreq, r.eps, r.nx,
-                      r.nz, r.pk_rms);
+        textio::write(s, k.heading, k.name, "domfreq", "eps", "nx", "nz", "pk_rms");
+        textio::write(s, k.line, r.peak, r.domfreq, r.eps, r.nx, r.nz, r.pk_rms);
     }
     textio::write(s, kAriasHeading, "Arias intensity (cm/s)");
     textio::write(s, kAriasLine, rows[2].arias);
