@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
@@ -50,6 +51,9 @@ CsvFile::CsvFile(const std::string& name, const std::string& what, const RunInpu
 
 CsvFile::CsvFile(const std::string& name, const std::string& what)
     : name_(trimmed(name)), what_(what), os_(open_output_file(name, what)) {}
+
+CsvFile::CsvFile(const std::string& name, const std::string& what, std::ofstream opened)
+    : name_(trimmed(name)), what_(what), os_(std::move(opened)) {}
 
 void CsvFile::header(std::initializer_list<std::string_view> columns) {
     std::vector<std::string> c(columns.begin(), columns.end());

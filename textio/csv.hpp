@@ -40,6 +40,8 @@ public:
     // Opens `name` through open_output_file (an input of the run is refused).
     CsvFile(const std::string& name, const std::string& what, const RunInputs& inputs);
     CsvFile(const std::string& name, const std::string& what);
+    // Takes a file already opened under `name` (a batch run's output, shard/shard.hpp).
+    CsvFile(const std::string& name, const std::string& what, std::ofstream opened);
 
     void header(std::initializer_list<std::string_view> columns);
     void header(const std::vector<std::string>& columns);

@@ -218,7 +218,7 @@ void write_case_csv_row(textio::CsvFile& csv, int32_t indx, const Case& c, float
     const bool pgv = c.perosc < 0.0f;
     const bool pga = c.perosc == 0.0f;
     csv.row(indx, c.damp, pgv || pga ? kEmpty : c.perosc, c.amag, c.r,
-            pgv ? "pgv" : (pga ? "pga" : "psa"), value, pgv ? "cm/s" : "cm/s^2",
+            pgv ? "pgv" : (pga ? "pga" : "psa"), value, pgv ? "cm/s" : "cm/s2",
             pgv ? kEmpty : value_g, arias);
 }
 

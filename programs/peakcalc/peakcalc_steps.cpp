@@ -1,13 +1,11 @@
 #include "programs/peakcalc/peakcalc_steps.hpp"
 
 #include <algorithm>
-#include <sstream>
+#include <span>
 
 #include "recipes/parallel.hpp"
-#include "rv_subs/gm_rv.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
-#include "rvtdsubs/source.hpp"
 #include "textio/layout.hpp"
 #include "textio/progress.hpp"
 #include "textio/text.hpp"
@@ -19,66 +17,143 @@ namespace {
 // Response spectra are computed when the psv answer was yes and there is a period.
 bool spectra_wanted(const FrameState& st) { return st.psv() && st.nper > 0; }
 
-PeakByproducts byproducts(const ParameterSet& p) {
-    PeakByproducts b;
-    b.domfreq = p.misc.domfreq;
-    b.eps = p.rv.eps;
-    b.nx = p.rv.nx;
-    b.nz = p.rv.nz;
-    b.pk_rms = p.rv.pk_rms;
-    return b;
-}
-
-// The ordinates of a pair: pgd, pgv, pga (idisvelacc 0, 1, 2), then the response at
-// each period.
-constexpr int32_t kGroundPeaks = 3;
+// The rows of a pair: pgd, pgv, pga (idisvelacc 0, 1, 2), then the response at each period.
+constexpr std::size_t kGroundPeaks = 3;
 constexpr const char* kGroundProgress[kGroundPeaks] = {"  Patience! Computing peak displacement",
                                                        "  Patience! Computing peak velocity",
                                                        "  Patience! Computing peak acceleration"};
 
-// Ordinate k of the pair on the worker's parameter set.
-RvOrdinate compute_ordinate(ParameterSet& p, const FrameState& st, RvMoments mode,
-                            const MomentGrid& grid, int32_t k) {
-    RvOrdinate o;
-    std::ostringstream console;
-    try {
-        if (k < kGroundPeaks) {
-            p.const_params.igm_or_osc = 1;
-            p.const_params.idisvelacc = k;
-        } else {
-            p.const_params.igm_or_osc = 2;
-            p.rs.perosc = st.per[static_cast<std::size_t>(k - kGroundPeaks)];
-        }
-        if (mode == RvMoments::grid) {
-            // the grid holds the spectrum; the pair's source values are the worker's own
-            set_pi(p);
-            spect_scale(p, console);
-            const_am0_gsprd(p);
-            gm_rv_grid(p, grid, o.peak, console);
-        } else {
-            gm_rv(p, o.peak, console);
-        }
-        o.bp = byproducts(p);
-        o.arias = p.rv.arias;
-        o.zupusd = p.rv.zupusd;
-    } catch (...) {
-        o.failure = std::current_exception();
+// The result lines of the summary file: a heading and a line for each peak, the Arias
+// intensity, then the damping, the heading and one line per period of the spectra.
+namespace summary_layout {
+struct Peak {
+    std::size_t row;  // of the pair's rows
+    const char* name;
+    const char* heading;
+    const char* line;  // the peak, then domfreq, eps, nx, nz, pk_rms
+};
+constexpr Peak kPeaks[] = {{2, "pga(cm/s2)", "T31,A,T43,A,T54,A,T63,A,T71,A,T74,A",
+                            "1P,T31,E10.2,0P,T43,F7.2,T51,F6.4,T58,F7.2,T66,F7.2,T74,F6.2"},
+                           {1, "pgv(cm/s)", "T32,A,T43,A,T54,A,T63,A,T71,A,T74,A",
+                            "1P,T32,E9.2,0P,T43,F7.2,T51,F6.4,T58,F7.2,T66,F7.2,T74,F6.2"},
+                           {0, "pgd(cm)", "T34,A,T43,A,T54,A,T63,A,T71,A,T74,A",
+                            "1P,T32,E9.2,0P,T43,F7.2,T51,F6.4,T58,F7.2,T66,F7.2,T74,F6.2"}};
+constexpr const char* kAriasHeading = "T19,A";
+constexpr const char* kAriasLine = "1P,T32,E9.2";
+constexpr const char* kDampingLine = "2X,A,F6.3";
+constexpr const char* kSpectraHeading = "T3,A,4X,A,1X,A,1X,A,1X,A,4X,A,5X,A,5X,A,1X,A,1X,A";
+constexpr const char* kSpectraLine =
+    "T2,F7.3,1X,F7.3,1P,1X,E9.2,1X,E10.2,0P,1X,F7.2,1X,F6.4,1X,F6.1,1X,F6.1,1X,F6.2,2X,F5.2";
+}  // namespace summary_layout
+
+void write_summary_results(std::ostream& s, const std::vector<RvRow>& rows, bool spectra,
+                           float damp) {
+    using namespace summary_layout;
+    for (const Peak& k : kPeaks) {
+        const RvRow& r = rows[k.row];
+        textio::write(s, k.heading, k.name, "domfreq", "eps", "nx", "nz", "pk_rms");
+        textio::write(s, k.line, r.peak, r.domfreq, r.eps, r.nx, r.nz, r.pk_rms);
     }
-    o.console = console.str();
-    return o;
+    textio::write(s, kAriasHeading, "Arias intensity (cm/s)");
+    textio::write(s, kAriasLine, rows[2].arias);
+    if (!spectra) return;
+    textio::write(s, kDampingLine, " Fractional oscillator damping = ", damp);
+    textio::write(s, kSpectraHeading, "per(s)", "freq", "psv(cm/s)", "psa(cm/s2)", "domfreq", "eps",
+                  "nx", "nz", "pk_rms", "zupusd");
+    for (std::size_t i = kGroundPeaks; i < rows.size() && !rows[i].failure; ++i) {
+        const RvRow& r = rows[i];
+        textio::write(s, kSpectraLine, r.ordinate.perosc, r.freq, r.peak, r.psa, r.domfreq, r.eps,
+                      r.nx, r.nz, r.pk_rms, r.zupusd);
+    }
 }
 
-// The by-products of a peak after its value, from column 43 on.
-constexpr const char* kPeakLineTail = "0P,T43,F7.2,T51,F6.4,T58,F7.2,T66,F7.2,T74,F6.2";
+// The response-spectrum column file: its heading and one line per period.
+namespace psv_layout {
+constexpr const char* kHeading = "T7,A,T15,A,T19,A,T32,A,T45,A,T58,A,T75,A";
+constexpr const char* kLine =
+    "1X,F8.4,1X,F8.3,1P,T21,E10.3,T34,E10.3,T47,E10.3,0P,T67,F7.3,T75,F9.4";
+}  // namespace psv_layout
 
-void write_peak_line(std::ostream& s, const char* head, float peak, const PeakByproducts& b) {
-    textio::write(s, std::string(head) + "," + kPeakLineTail, peak, b.domfreq, b.eps, b.nx, b.nz,
-                  b.pk_rms);
+void write_psv_heading(std::ostream& os, const std::array<std::string, 4>& labels) {
+    textio::write(os, psv_layout::kHeading, "per", "freq", labels[0], labels[1], labels[2],
+                  labels[3], "domfrqpsv");
 }
 
-void write_peak_heading(std::ostream& s, const char* tab, const char* name) {
-    textio::write(s, std::string(tab) + ",A,T43,A,T54,A,T63,A,T71,A,T74,A", name, "domfreq", "eps",
-                  "nx", "nz", "pk_rms");
+void write_psv_lines(std::ostream& os, const std::vector<RvRow>& rows,
+                     const std::vector<float>& psa_over_pga) {
+    for (std::size_t i = kGroundPeaks; i < rows.size() && !rows[i].failure; ++i) {
+        const RvRow& r = rows[i];
+        textio::write(os, psv_layout::kLine, r.ordinate.perosc, r.freq, r.sd, r.peak, r.psa,
+                      psa_over_pga[i - kGroundPeaks], r.domfreq);
+    }
+}
+
+// The CSV files beside them (--csv).
+const char* measure_name(const RvOrdinate& o) {
+    if (o.oscillator()) return "psv";
+    constexpr const char* kGround[] = {"pgd", "pgv", "pga"};
+    return kGround[o.idisvelacc];
+}
+const char* measure_unit(const RvOrdinate& o) {
+    if (o.oscillator()) return "cm/s";
+    constexpr const char* kGround[] = {"cm", "cm/s", "cm/s2"};
+    return kGround[o.idisvelacc];
+}
+
+void write_summary_csv_header(textio::CsvFile& csv) {
+    csv.header({"magnitude", "distance_km", "measure", "period_s", "damping", "value", "unit",
+                "psa_cm_s2", "domfreq_hz", "eps", "nx", "nz", "pk_rms", "zupusd", "arias_cm_s"});
+}
+
+void write_summary_csv_rows(textio::CsvFile& csv, const ParameterSet& p,
+                            const std::vector<RvRow>& rows) {
+    const std::string none;
+    for (const RvRow& r : rows) {
+        if (r.failure) break;
+        const bool osc = r.ordinate.oscillator();
+        csv.row_fields({textio::csv_field(p.magdist.amag), textio::csv_field(p.magdist.r),
+                        measure_name(r.ordinate), osc ? textio::csv_field(r.ordinate.perosc) : none,
+                        osc ? textio::csv_field(p.rs.damp) : none, textio::csv_field(r.peak),
+                        measure_unit(r.ordinate), osc ? textio::csv_field(r.psa) : none,
+                        textio::csv_field(r.domfreq), textio::csv_field(r.eps),
+                        textio::csv_field(r.nx), textio::csv_field(r.nz),
+                        textio::csv_field(r.pk_rms), textio::csv_field(r.zupusd),
+                        textio::csv_field(r.arias)});
+    }
+}
+
+void write_psv_csv(textio::CsvFile& csv, const std::vector<RvRow>& rows,
+                   const std::vector<float>& psa_over_pga) {
+    csv.header({"period_s", "frequency_hz", "sd_cm", "psv_cm_s", "psa_cm_s2", "psa_over_pga",
+                "domfreq_hz"});
+    for (std::size_t i = kGroundPeaks; i < rows.size() && !rows[i].failure; ++i) {
+        const RvRow& r = rows[i];
+        csv.row(r.ordinate.perosc, r.freq, r.sd, r.peak, r.psa, psa_over_pga[i - kGroundPeaks],
+                r.domfreq);
+    }
+}
+
+// The CSV name beside a result file, or, when another CSV file of the run has that name
+// (m6.col and m6.pk both give m6.csv), the result file's whole name and ".csv".
+std::string csv_name_apart(const std::string& result, const std::vector<std::string>& taken) {
+    const std::string name = textio::csv_name_beside(result);
+    if (std::find(taken.begin(), taken.end(), name) == taken.end()) return name;
+    return textio::trimmed(result) + ".csv";
+}
+
+void write_peak_motion_csv(ParameterSet& p, const FrameState& st, const std::vector<RvRow>& rows,
+                           const std::vector<std::string>& taken) {
+    if (!st.cl.csv || !st.pk.is_open()) return;
+    textio::CsvFile csv(csv_name_apart(st.f_pk, taken), "peak-motion CSV file", st.con.inputs());
+    const auto columns = peak_motion_columns();
+    csv.header(std::vector<std::string>(columns.begin(), columns.end()));
+    for (const PeakMotionLine& line :
+         peak_motion_values(p, st.pk_periods, rows[2].peak, rows[1].peak, rows[0].peak)) {
+        std::vector<std::string> fields;
+        for (float v : line) fields.push_back(textio::csv_field(v));
+        csv.row_fields(fields);
+    }
+    csv.close();
 }
 
 }  // namespace
@@ -93,6 +168,11 @@ std::array<std::string, 4> psv_column_labels(const std::string& trimmed_name) {
 }
 
 void PeakcalcSteps::after_echo(ParameterSet& p, FrameState& st) {
+    if (st.cl.csv) {
+        summary_csv.emplace(textio::csv_name_beside(st.f_summary), "summary CSV file",
+                            st.con.inputs());
+        write_summary_csv_header(*summary_csv);
+    }
     p.rv.fup = fup_from_filters(p);
     textio::write(st.summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
     st.con.write("A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
@@ -122,132 +202,72 @@ void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState& st) {
     psv = open_output_file(name, "psv column file");
     st.column_file_name = f_psv;
 
-    const auto labels = psv_column_labels(name);
-    textio::write(psv, "T7,A,T15,A,T19,A,T32,A,T45,A,T58,A,T75,A", "per", "freq", labels[0],
-                  labels[1], labels[2], labels[3], "domfrqpsv");
+    write_psv_heading(psv, psv_column_labels(name));
+    psv_csv_name.clear();
+    if (st.cl.csv) {
+        psv_csv_name = csv_name_apart(name, {summary_csv ? summary_csv->name() : std::string()});
+        psv_csv.emplace(psv_csv_name, "psv CSV file", st.con.inputs());
+    }
 
     peak_motion_dialogue(st);
 }
 
 void PeakcalcSteps::compute_pair(ParameterSet& p, FrameState& st) {
     const int32_t nspectra = spectra_wanted(st) ? st.nper : 0;
-    const int32_t n = kGroundPeaks + nspectra;
-    spectra.clear();
-    spectra_failure = nullptr;
+    const std::vector<RvOrdinate> ordinates = peaks_then_periods(
+        std::span<const float>(st.per.data(), static_cast<std::size_t>(nspectra)));
+    const auto n = static_cast<int32_t>(ordinates.size());
 
-    // In grid mode the pair's grid serves all its ordinates; what building it writes
-    // (or its failure) comes where the first ordinate's computation would write it.
-    MomentGrid grid;
-    std::string grid_console;
-    std::exception_ptr grid_failure;
-    if (moments == RvMoments::grid) {
-        std::ostringstream console;
-        try {
-            build_moment_grid(p, p.rs.damp, grid, console);
-        } catch (...) {
-            grid_failure = std::current_exception();
-        }
-        grid_console = console.str();
-    }
-
-    const int32_t threads = recipes::thread_count(st.cl.threads);
-    std::vector<std::unique_ptr<ParameterSet>> workers;
-    for (int32_t w = 0; w < std::min(threads, n); ++w)
-        workers.push_back(std::make_unique<ParameterSet>(p));
     textio::Progress progress(st.cl, "peakcalc");
     progress.begin(n, "ordinates");
     std::ostream& out = st.con.out();
-    recipes::ordered_parallel(
-        grid_failure ? 0 : n, threads,
-        [&](int32_t k, int32_t w) {
-            ParameterSet& pw = *workers[static_cast<std::size_t>(w)];
-            RvOrdinate o = compute_ordinate(pw, st, moments, grid, k);
-            // the state the serial run leaves for the pair header (after pga) and for
-            // the next pair (after the last ordinate)
-            if (k == kGroundPeaks - 1 || k == n - 1) o.state = std::make_unique<ParameterSet>(pw);
-            return o;
-        },
-        [&](int32_t k, RvOrdinate& o) {
-            if (spectra_failure) return;  // nothing after a failed period is written
+    rows = response_spectrum(
+        p, ordinates, {moments, recipes::thread_count(st.cl.threads)},
+        [&](int32_t k, const RvRow& row) {
             if (progress.item_lines()) {
-                if (k < kGroundPeaks) {
+                if (k < static_cast<int32_t>(kGroundPeaks)) {
                     st.con.write("A", kGroundProgress[k]);
                 } else {
                     st.con.write("A,I3,A,I3,A", "+ Patience! Computing response spectra number ",
-                                 k - kGroundPeaks + 1, " out of ", st.nper, " periods.");
+                                 k - static_cast<int32_t>(kGroundPeaks) + 1, " out of ", st.nper,
+                                 " periods.");
                 }
             }
-            out << o.console;
-            if (o.failure) {
+            out << row.console;
+            if (row.failure) {
                 out.flush();
-                if (k < kGroundPeaks) std::rethrow_exception(o.failure);
-                spectra_failure = o.failure;
                 return;
             }
-            if (o.state) p = *o.state;
             progress.advance();
-            if (k == 0) {
-                pgd = o.peak;
-                bp_pgd = o.bp;
-            } else if (k == 1) {
-                pgv = o.peak;
-                bp_pgv = o.bp;
-            } else if (k == 2) {
-                pga = o.peak;
-                bp_pga = o.bp;
-                arias = o.arias;
-            } else {
-                spectra.push_back(std::move(o));
-            }
-        },
-        n);  // every ordinate is kept for the result lines
+        });
     progress.end();
-    if (grid_failure) {
-        if (progress.item_lines()) st.con.write("A", kGroundProgress[0]);
-        out << grid_console;
-        out.flush();
-        std::rethrow_exception(grid_failure);
-    }
+    // A failed ground-motion peak ends the run here; a failed period once the lines
+    // before it are written.
+    if (rows.size() <= kGroundPeaks) rethrow_row_failure(rows);
+    psa_over_pga.clear();
+    for (std::size_t i = kGroundPeaks; i < rows.size(); ++i)
+        psa_over_pga.push_back(rows[i].psa / rows[2].peak);
 }
 
 void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
-    std::ostream& s = st.summary;
-    write_peak_heading(s, "T31", "pga(cm/s2)");
-    write_peak_line(s, "1P,T31,E10.2", pga, bp_pga);
-    write_peak_heading(s, "T32", "pgv(cm/s)");
-    write_peak_line(s, "1P,T32,E9.2", pgv, bp_pgv);
-    write_peak_heading(s, "T34", "pgd(cm)");
-    write_peak_line(s, "1P,T32,E9.2", pgd, bp_pgd);
-    textio::write(s, "T19,A", "Arias intensity (cm/s)");
-    textio::write(s, "1P,T32,E9.2", arias);
+    const bool spectra = spectra_wanted(st);
+    write_summary_results(st.summary, rows, spectra, p.rs.damp);
+    if (summary_csv) write_summary_csv_rows(*summary_csv, p, rows);
 
-    if (spectra_wanted(st)) {
-        textio::write(s, "2X,A,F6.3", " Fractional oscillator damping = ", p.rs.damp);
-        textio::write(s, "T3,A,4X,A,1X,A,1X,A,1X,A,4X,A,5X,A,5X,A,1X,A,1X,A", "per(s)", "freq",
-                      "psv(cm/s)", "psa(cm/s2)", "domfreq", "eps", "nx", "nz", "pk_rms", "zupusd");
-        const float twopi = p.const_params.twopi;
-        for (std::size_t i = 0; i < spectra.size(); ++i) {
-            const RvOrdinate& o = spectra[i];
-            const float psv_i = o.peak;
-            const float perosc = st.per[i];
-            const float freq = 1.0f / perosc;
-            const float omega = twopi / perosc;
-            const float psa = omega * psv_i;
-            const float sd = psv_i / omega;
-            textio::write(s,
-                          "T2,F7.3,1X,F7.3,1P,1X,E9.2,1X,E10.2,0P,1X,F7.2,1X,F6.4,1X,F6.1,1X,"
-                          "F6.1,1X,F6.2,2X,F5.2",
-                          perosc, freq, psv_i, psa, o.bp.domfreq, o.bp.eps, o.bp.nx, o.bp.nz,
-                          o.bp.pk_rms, o.zupusd);
-            textio::write(psv,
-                          "1X,F8.4,1X,F8.3,1P,T21,E10.3,T34,E10.3,T47,E10.3,0P,T67,F7.3,T75,F9.4",
-                          perosc, freq, sd, psv_i, psa, psa / pga, o.bp.domfreq);
+    if (spectra) {
+        write_psv_lines(psv, rows, psa_over_pga);
+        if (psv_csv) {
+            write_psv_csv(*psv_csv, rows, psa_over_pga);
+            psv_csv->close();
+            psv_csv.reset();
         }
-        if (spectra_failure) std::rethrow_exception(spectra_failure);
+        rethrow_row_failure(rows);
         close_output_file(psv, "psv column file \"" + f_psv.substr(0, nc_f_psv) + "\"");
     }
 
-    finish_peak_motion_file(p, st, pga, pgv, pgd);
+    write_peak_motion_csv(p, st, rows,
+                          {summary_csv ? summary_csv->name() : std::string(), psv_csv_name});
+    finish_peak_motion_file(p, st, rows[2].peak, rows[1].peak, rows[0].peak);
 }
 
 }  // namespace korva

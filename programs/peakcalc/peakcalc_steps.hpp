@@ -1,44 +1,22 @@
 // peakcalc's own steps inside the interactive run frame: the upper-frequency dialogue,
-// the column files of a pair, the random-vibration peaks of the pair and their result
-// lines.
+// the column files of a pair, the random-vibration rows of the pair (response_spectrum)
+// and the writers of their result lines; with --csv, a CSV file beside the summary file
+// and beside each column file.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <exception>
 #include <fstream>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "programs/frame/frame.hpp"
 #include "rv_subs/moment_grid.hpp"
+#include "rv_subs/response_spectrum.hpp"
+#include "textio/csv.hpp"
 
 namespace korva {
-
-// What gm_rv leaves beside one peak, copied right after the call that made it.
-struct PeakByproducts {
-    float domfreq = 0.0f;  // Hz
-    float eps = 0.0f;
-    float nx = 0.0f;
-    float nz = 0.0f;
-    float pk_rms = 0.0f;
-};
-
-// One ordinate of a pair (a ground-motion peak or the response at one period) as a worker
-// computed it: the peak, its by-products, the console lines of its computation (warnings,
-// or the message of a failure) and the failure itself.
-struct RvOrdinate {
-    float peak = 0.0f;
-    PeakByproducts bp;
-    float arias = 0.0f;   // cm/s, non-zero for the ground acceleration
-    float zupusd = 0.0f;  // upper limit of the peak-factor integral used
-    std::string console;
-    std::exception_ptr failure;
-    // The worker's parameter set after the ordinate, kept for pga and the pair's last
-    // ordinate: what the serial run leaves for the pair header and for the next pair.
-    std::unique_ptr<ParameterSet> state;
-};
 
 // Headings of the response-spectrum column file, from the stem of the trimmed file name
 // (the characters before its first ".", at most 8; empty when there is no "." or the
@@ -55,33 +33,30 @@ struct PeakcalcSteps : ProgramSteps {
     // Step 11: the psv column file (its name trimmed, labels from its stem, heading) and
     // the peak-motion column-file dialogue, when response spectra are wanted.
     void open_pair_files(ParameterSet& p, FrameState& st) override;
-    // Step 13: pgd, pgv and pga by random vibration (gm_rv with idisvelacc 0, 1, 2) and the
-    // response at every period, on the threads (one parameter set per worker); the console
-    // lines of every ordinate are written in that order.
+    // Step 13: the rows of the pair: pgd, pgv and pga by random vibration (gm_rv with
+    // idisvelacc 0, 1, 2) and the response at every period, on the threads (one parameter
+    // set per worker); the console lines of every row are written in that order.
     void compute_pair(ParameterSet& p, FrameState& st) override;
-    // Step 15: result lines, response spectra with the psv column file, peak-motion lines.
+    // Step 15: result lines, response spectra with the psv column file, peak-motion lines,
+    // written from the rows.
     void write_pair_results(ParameterSet& p, FrameState& st) override;
 
     RvMoments moments;  // how the spectral moments are integrated
 
-    // Results of the current pair and the by-products of each of the three peaks.
-    float pgd = 0.0f;
-    float pgv = 0.0f;
-    float pga = 0.0f;
-    PeakByproducts bp_pgd;
-    PeakByproducts bp_pgv;
-    PeakByproducts bp_pga;
-    float arias = 0.0f;  // cm/s, from the acceleration call
-    // The response at each period of the pair, up to the first one that failed (its
-    // failure ends the run once the lines before it are written).
-    std::vector<RvOrdinate> spectra;
-    std::exception_ptr spectra_failure;
+    // The rows of the current pair: pgd, pgv, pga, then one per period up to the first
+    // that failed (its failure ends the run once the lines before it are written).
+    std::vector<RvRow> rows;
+    std::vector<float> psa_over_pga;  // per period: psa over the pair's pga
 
     // The response-spectrum column file of the current pair (open from step 11 to the end
     // of the response-spectrum loop).
     std::string f_psv = std::string(80, ' ');
     int32_t nc_f_psv = 0;
     std::ofstream psv;
+    std::optional<textio::CsvFile> psv_csv;
+    std::string psv_csv_name;  // empty without --csv or response spectra
+    // --csv: the summary file's results, one row per pair and ordinate, for the whole run.
+    std::optional<textio::CsvFile> summary_csv;
 };
 
 }  // namespace korva

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -21,11 +22,13 @@
 #include "peakgrid_help.hpp"
 #include "programs/frame/batch.hpp"
 #include "programs/peakgrid/construct_fname.hpp"
+#include "programs/peakgrid/grid_values.hpp"
 #include "programs/peakgrid/oq_export.hpp"
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
+#include "rv_subs/response_spectrum.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
@@ -33,6 +36,7 @@
 #include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
+#include "textio/csv.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
@@ -170,8 +174,8 @@ void read_table_list(ControlReader& control, std::ostream& summary, ParameterSet
 }
 
 // What the engine gave for one entry of the period list at one cell of the grid: the
-// value before the site factor and the scale, the console lines it wrote (warnings,
-// or the message of a failure) and the failure itself.
+// table's quantity (pgv, pga, Sd, psv or psa) before the site factor and the scale, the
+// console lines it wrote (warnings, or the message of a failure) and the failure itself.
 struct Ordinate {
     float value = 0.0f;
     std::string console;
@@ -185,58 +189,44 @@ struct Cell {
 
 int32_t cell_index(const Grid& g, int32_t j, int32_t i) { return (j - 1) * g.nmag + (i - 1); }
 
-// Sets the motion switches of a list entry: pgv (negative period), pga (0) or the
-// oscillator (positive period).
-void select_motion(ParameterSet& p, float period) {
-    p.rs.perosc = period;
-    p.const_params.igm_or_osc = period > 0.0f ? 2 : 1;
-    p.const_params.idisvelacc = period < 0.0f ? 1 : (period == 0.0f ? 2 : 0);
+float distance_of_row(const Grid& g, int32_t j) {
+    return g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
+}
+
+// The table's quantity from a row of the engine: the peak, or for the oscillator Sd, psv
+// or psa by i_type_rs.
+float table_quantity(const Grid& g, const RvRow& row) {
+    if (!row.ordinate.oscillator()) return row.peak;
+    if (g.i_type_rs == 0) return row.sd;
+    if (g.i_type_rs == 2) return row.psa;
+    return row.peak;
 }
 
 // All tables of one cell on the worker's own parameter set, in list order; a failure
 // ends the cell's list (the later tables are never written).
-Cell compute_cell(ParameterSet& p, const Grid& g, int32_t ntables, RvMoments mode, int32_t c) {
+Cell compute_cell(ParameterSet& p, const Grid& g, std::span<const RvOrdinate> ordinates,
+                  RvMoments mode, int32_t c) {
     const int32_t j = c / g.nmag + 1;
     const int32_t i = c % g.nmag + 1;
-    p.magdist.r = g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
+    p.magdist.r = distance_of_row(g, j);
     p.magdist.amag = g.amag[static_cast<std::size_t>(i - 1)];
+    std::vector<RvRow> rows = response_spectrum(p, ordinates, {mode, 1});
     Cell cell;
-    cell.tables.resize(static_cast<std::size_t>(ntables));
-    MomentGrid grid;
-    bool grid_built = false;
-    std::ostringstream console;  // one buffer per cell: streams are costly to construct
-    for (int32_t t = 0; t < ntables; ++t) {
-        Ordinate& o = cell.tables[static_cast<std::size_t>(t)];
-        const float period = g.periods[static_cast<std::size_t>(t)];
-        console.str("");
-        try {
-            select_motion(p, period);
-            float value = 0.0f;
-            if (mode == RvMoments::grid) {
-                if (!grid_built) build_moment_grid(p, p.rs.damp, grid, console);
-                grid_built = true;
-                gm_rv_grid(p, grid, value, console);
-            } else {
-                gm_rv(p, value, console);
-            }
-            if (period > 0.0f) {
-                const float omega = p.const_params.twopi / period;
-                if (g.i_type_rs == 0) value = value / omega;
-                if (g.i_type_rs == 2) value = value * omega;
-            }
-            o.value = value;
-        } catch (...) {
-            o.failure = std::current_exception();
-        }
-        o.console = console.str();
-        if (o.failure) break;
+    cell.tables.resize(ordinates.size());
+    for (std::size_t t = 0; t < rows.size(); ++t) {
+        Ordinate& o = cell.tables[t];
+        o.value = table_quantity(g, rows[t]);
+        o.console = std::move(rows[t].console);
+        o.failure = rows[t].failure;
     }
     return cell;
 }
 
-// What a list entry's table holds: the site factor and scale of its values and the
-// console line of each of its cells.
+// What a list entry's table holds: its measure and unit, the site factor and scale of its
+// values and the console line of each of its cells.
 struct TableKind {
+    const char* measure = nullptr;
+    const char* unit = nullptr;
     float amp_zel = 1.0f;
     float scale = 1.0f;
     const char* patience = nullptr;
@@ -244,18 +234,44 @@ struct TableKind {
 
 TableKind table_kind(const Grid& g, float period) {
     TableKind k;
+    const bool in_g = g.g_units != 0;
     if (period < 0.0f) {
-        k.patience = "+ Patience! Computing pgv for perosc, r, m = ";
+        k = {"pgv", "cm/s", 1.0f, 1.0f, "+ Patience! Computing pgv for perosc, r, m = "};
     } else if (period == 0.0f) {
-        k.amp_zel = zelv1v2f(0.0f, g.v1, g.v2);
-        if (g.g_units != 0) k.scale = 1.0f / kGalPerG;
-        k.patience = "+ Patience! Computing pga for perosc, r, m = ";
+        k = {"pga", in_g ? "g" : "cm/s2", zelv1v2f(0.0f, g.v1, g.v2), 1.0f,
+             "+ Patience! Computing pga for perosc, r, m = "};
+        if (in_g) k.scale = 1.0f / kGalPerG;
     } else {
-        k.amp_zel = zelv1v2f(period, g.v1, g.v2);
-        if (g.i_type_rs == 2 && g.g_units != 0) k.scale = 1.0f / kGalPerG;
-        k.patience = "+ Patience! Computing rs for perosc, r, m = ";
+        constexpr const char* kMeasure[] = {"sd", "psv", "psa"};
+        const bool legal = g.i_type_rs >= 0 && g.i_type_rs <= 2;
+        k = {legal ? kMeasure[g.i_type_rs] : "", g.i_type_rs == 0 ? "cm" : "cm/s",
+             zelv1v2f(period, g.v1, g.v2), 1.0f, "+ Patience! Computing rs for perosc, r, m = "};
+        if (g.i_type_rs == 2) k.unit = in_g ? "g" : "cm/s2";
+        if (g.i_type_rs == 2 && in_g) k.scale = 1.0f / kGalPerG;
     }
     return k;
+}
+
+// The values of the run from its cells: every table up to ntables, each cell's value
+// scaled and corrected for the site (0 for a cell another shard owns, or past a failure).
+GridValues grid_values(const Grid& g, float damp, int32_t ntables, const std::vector<Cell>& cells) {
+    GridValues v;
+    v.magnitudes = g.amag;
+    for (int32_t j = 1; j <= g.ndist; ++j) v.distances.push_back(distance_of_row(g, j));
+    for (int32_t t = 0; t < ntables; ++t) {
+        const float period = g.periods[static_cast<std::size_t>(t)];
+        const TableKind kind = table_kind(g, period);
+        GridTable table{period,       kind.measure, kind.unit, period > 0.0f ? damp : 0.0f,
+                        kind.amp_zel, kind.scale,   {}};
+        table.values.reserve(cells.size());
+        for (const Cell& cell : cells) {
+            const auto k = static_cast<std::size_t>(t);
+            table.values.push_back(
+                k < cell.tables.size() ? kind.scale * kind.amp_zel * cell.tables[k].value : 0.0f);
+        }
+        v.tables.push_back(std::move(table));
+    }
+    return v;
 }
 
 // The rows of one table and the console lines of its cells, formed from the computed
@@ -267,16 +283,30 @@ struct TableBody {
     std::exception_ptr failure;
 };
 
-TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells, bool item_lines,
-                     const shard::Run& run) {
+// The layouts of a table file: the kind line, the header lines, the magnitude heading
+// and the rows (at most 20 magnitudes to a line; more continue on the next).
+namespace table_layout {
+constexpr const char* kKind = "A";
+constexpr const char* kKindPeriod = "A,F8.4,1X,F5.2";
+constexpr const char* kText = "2A";
+constexpr const char* kLabel = "A";
+constexpr const char* kMagnitudes = "2X,3(1X,F5.2),1X,I3";
+constexpr const char* kDistances = "2X,3(1X,F6.1),1X,I3";
+constexpr const char* kMagnitudeHeading = "T3,A,2X,F4.2,19(3X,F4.2)";
+constexpr const char* kRow = "T3,F4.2,T9,20(1X,F6.3)";
+}  // namespace table_layout
+
+TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells,
+                     const GridValues& values, bool item_lines, const shard::Run& run) {
     const float period = g.periods[static_cast<std::size_t>(t)];
     const TableKind kind = table_kind(g, period);
+    const std::vector<float>& value = values.tables[static_cast<std::size_t>(t)].values;
     TableBody b;
     std::ostringstream rows;
     std::ostringstream con;
     std::vector<float> logvalue(static_cast<std::size_t>(g.nmag));
     for (int32_t j = 1; j <= g.ndist && !b.failure; ++j) {
-        const float r = g.rlow * std::pow(10.0f, static_cast<float>(j - 1) * g.dlogr);
+        const float r = values.distances[static_cast<std::size_t>(j - 1)];
         for (int32_t i = 1; i <= g.nmag; ++i) {
             const int32_t c = cell_index(g, j, i);
             if (!run.owns(c)) continue;  // another shard's cell
@@ -291,42 +321,25 @@ TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells, b
                 break;
             }
             logvalue[static_cast<std::size_t>(i - 1)] =
-                std::log10(kind.scale * kind.amp_zel * o.value);
+                std::log10(value[static_cast<std::size_t>(c)]);
         }
-        if (!b.failure) textio::write(rows, "T3,F4.2,T9,20(1X,F6.3)", std::log10(r), logvalue);
+        if (!b.failure) textio::write(rows, table_layout::kRow, std::log10(r), logvalue);
     }
     b.rows = rows.str();
     b.console = con.str();
     return b;
 }
 
-// One table: the kind line, the header, and the rows of its body. A shard's part of a
-// table holds its cells' values, item t*ncells + cell for table t.
-void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& body,
-                 const std::vector<Cell>& cells, const std::string& f_params,
-                 const std::string& date, std::ostream& summary, std::ostream& con,
-                 shard::Run& run) {
-    const float period = g.periods[static_cast<std::size_t>(t)];
-    const std::string t_start = clock_time();
-    p.rs.perosc = period;
-    textio::write(summary, "A", "");
-
-    std::string fname;
-    construct_fname(g.stem, period, fname, g.names);
-    std::ofstream table = run.output(fname, "table file");
-
-    const TableKind kind = table_kind(g, period);
+// The kind line of a table: the measure and its unit (for response spectra with the period
+// and damp); an illegal i_type_rs ends the run at the first positive period.
+void write_table_kind(std::ostream& table, const Grid& g, float period, float damp,
+                      std::ostream& con) {
+    using namespace table_layout;
     if (period < 0.0f) {
-        p.const_params.igm_or_osc = 1;
-        p.const_params.idisvelacc = 1;
-        textio::write(table, "A", " log pgv(cm/s)");
+        textio::write(table, kKind, " log pgv(cm/s)");
     } else if (period == 0.0f) {
-        p.const_params.igm_or_osc = 1;
-        p.const_params.idisvelacc = 2;
-        textio::write(table, "A", g.g_units == 0 ? " log pga(cm/s/s)" : " log pga(g)");
+        textio::write(table, kKind, g.g_units == 0 ? " log pga(cm/s/s)" : " log pga(g)");
     } else {
-        p.const_params.igm_or_osc = 2;
-        p.const_params.idisvelacc = 0;
         const char* name = nullptr;
         switch (g.i_type_rs) {
             case 0:
@@ -343,22 +356,107 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
                               " QUITTING!!! Illegal value of i_type_rs (=", g.i_type_rs, ")");
                 throw textio::Fatal("");
         }
-        textio::write(table, "A,F8.4,1X,F5.2", name, period, p.rs.damp);
+        textio::write(table, kKindPeriod, name, period, damp);
     }
+}
+
+// The header lines of a table after its kind line: the clock texts, the parameter file
+// and the grid.
+void write_table_header(std::ostream& table, const Grid& g, const std::string& date,
+                        const std::string& t_start, const std::string& f_params) {
+    using namespace table_layout;
+    textio::write(table, kText, " Date: ", date);
+    textio::write(table, kText, " Time: ", t_start);
+    textio::write(table, kText, " file with input parameters: ", fitted(f_params, 20));
+    textio::write(table, kLabel, " maglow, maghigh, dmag, nmag:");
+    textio::write(table, kMagnitudes, g.maglow, g.maghigh, g.dmag, g.nmag);
+    textio::write(table, kLabel, " rlow, rhigh, dlogr, ndist:");
+    textio::write(table, kDistances, g.rlow, g.rhigh, g.dlogr, g.ndist);
+    textio::write(table, kMagnitudeHeading, "logR\\M:", g.amag);
+}
+
+// --csv: beside every table file the table in long form, one row per cell (distance by
+// distance, magnitudes within), and beside the summary file one row per table. A CSV
+// name that is an input of the run is refused.
+class CsvOutputs {
+public:
+    CsvOutputs(bool wanted, const textio::RunInputs& inputs, const shard::Run& run)
+        : wanted_(wanted), inputs_(inputs), run_(run) {}
+
+    void open_summary(const std::string& f_summary) {
+        if (!wanted_) return;
+        summary_.emplace(open(f_summary, "summary CSV file"));
+        summary_->header(
+            {"table_file", "measure", "period_s", "damping", "v1_m_s", "v2_m_s", "amp_zel"});
+    }
+
+    void table(const std::string& fname, const GridValues& v, int32_t t, const Grid& g) {
+        if (!wanted_ || static_cast<std::size_t>(t) >= v.tables.size()) return;
+        const GridTable& table = v.tables[static_cast<std::size_t>(t)];
+        const bool oscillator = table.period > 0.0f;
+        const std::string period = oscillator ? textio::csv_field(table.period) : std::string();
+        const std::string damping = oscillator ? textio::csv_field(table.damping) : std::string();
+
+        textio::CsvFile csv = open(fname, "table CSV file");
+        csv.header({"magnitude", "distance_km", "measure", "period_s", "damping", "value", "unit"});
+        for (std::size_t j = 0; j < v.distances.size(); ++j) {
+            for (std::size_t i = 0; i < v.magnitudes.size(); ++i) {
+                if (!run_.owns(static_cast<int64_t>(v.cell(j, i)))) continue;
+                csv.row_fields({textio::csv_field(v.magnitudes[i]),
+                                textio::csv_field(v.distances[j]), table.measure, period, damping,
+                                textio::csv_field(table.values[v.cell(j, i)]), table.unit});
+            }
+        }
+        csv.close();
+
+        if (summary_)
+            summary_->row_fields({textio::csv_field(fname), table.measure, period, damping,
+                                  textio::csv_field(g.v1), textio::csv_field(g.v2),
+                                  textio::csv_field(table.amp_zel)});
+    }
+
+    void close() {
+        if (summary_) summary_->close();
+    }
+
+private:
+    textio::CsvFile open(const std::string& result, const std::string& what) const {
+        const std::string name = textio::csv_name_beside(result);
+        return textio::CsvFile(name, what, run_.output(name, what, inputs_));
+    }
+
+    bool wanted_;
+    const textio::RunInputs& inputs_;
+    const shard::Run& run_;
+    std::optional<textio::CsvFile> summary_;
+};
+
+// One table: the kind line, the header, and the rows of its body. A shard's part of a
+// table holds its cells' values, item t*ncells + cell for table t.
+void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& body,
+                 const std::vector<Cell>& cells, const GridValues& values,
+                 const std::string& f_params, const std::string& date, std::ostream& summary,
+                 CsvOutputs& csv, std::ostream& con, shard::Run& run) {
+    const float period = g.periods[static_cast<std::size_t>(t)];
+    const std::string t_start = clock_time();
+    p.rs.perosc = period;
+    textio::write(summary, "A", "");
+
+    std::string fname;
+    construct_fname(g.stem, period, fname, g.names);
+    std::ofstream table = run.output(fname, "table file");
+
+    const RvOrdinate o = ordinate_of_period(period);
+    p.const_params.igm_or_osc = o.igm_or_osc;
+    p.const_params.idisvelacc = o.oscillator() ? 0 : o.idisvelacc;
+    // past the tables computed only an illegal i_type_rs remains: it ends the run here
+    write_table_kind(table, g, period, p.rs.damp, con);
 
     textio::write(summary, "A,1X,A", " Writing results into table ", fname);
     textio::write(summary, "A,1X,F7.3,1X,2F6.1,1X,1P,E10.3", " Perosc, V1, V2, AmpZEL: ", period,
-                  g.v1, g.v2, kind.amp_zel);
+                  g.v1, g.v2, values.tables[static_cast<std::size_t>(t)].amp_zel);
 
-    textio::write(table, "2A", " Date: ", date);
-    textio::write(table, "2A", " Time: ", t_start);
-    textio::write(table, "2A", " file with input parameters: ", fitted(f_params, 20));
-    textio::write(table, "A", " maglow, maghigh, dmag, nmag:");
-    textio::write(table, "2X,3(1X,F5.2),1X,I3", g.maglow, g.maghigh, g.dmag, g.nmag);
-    textio::write(table, "A", " rlow, rhigh, dlogr, ndist:");
-    textio::write(table, "2X,3(1X,F6.1),1X,I3", g.rlow, g.rhigh, g.dlogr, g.ndist);
-    textio::write(table, "T3,A,2X,F4.2,19(3X,F4.2)", "logR\\M:", g.amag);
-
+    write_table_header(table, g, date, t_start, f_params);
     table << body.rows;
     con << body.console;
     if (body.failure) {
@@ -371,9 +469,10 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
         run.record(fname, static_cast<int64_t>(t) * ncells + c,
                    {cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)].value});
     }
-    p.magdist.r = g.rlow * std::pow(10.0f, static_cast<float>(g.ndist - 1) * g.dlogr);
+    p.magdist.r = values.distances.back();
     p.magdist.amag = g.amag.back();
     textio::close_output_file(table, "table file \"" + fname + "\"");
+    csv.table(fname, values, t, g);
 
     const std::string t_stop = clock_time();
     write_time_stop(summary, t_stop);
@@ -449,17 +548,19 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
            (legal_type || !(g.periods[static_cast<std::size_t>(ntables)] > 0.0f)))
         ++ntables;
     // The grid's cells hold every table's value and console line until the tables are
-    // written: their count and size are held against the memory budget before any is
-    // obtained, as is each thread's parameter set.
+    // written, and the run's values (GridValues) a float per cell and table: their count
+    // and size are held against the memory budget before any is obtained, as is each
+    // thread's parameter set.
     const int64_t cells_wanted = int64_t{g.nmag} * int64_t{g.ndist};
     if (cells_wanted > INT32_MAX)
         ctl.refuse("nmag = " + std::to_string(g.nmag) + " by ndist = " + std::to_string(g.ndist) +
                    " cells are more than a run can count");
     constexpr uint64_t kConsoleLineBytes = 64;  // one progress line of a cell, with its buffer
-    const recipes::MemoryNeed need{static_cast<uint64_t>(cells_wanted) *
-                                       (sizeof(Cell) + static_cast<uint64_t>(ntables) *
-                                                           (sizeof(Ordinate) + kConsoleLineBytes)),
-                                   sizeof(ParameterSet)};
+    const recipes::MemoryNeed need{
+        static_cast<uint64_t>(cells_wanted) *
+            (sizeof(Cell) + static_cast<uint64_t>(ntables) *
+                                (sizeof(Ordinate) + kConsoleLineBytes + sizeof(float))),
+        sizeof(ParameterSet)};
     const recipes::MemoryBudget budget = recipes::memory_budget(cl);
     const int32_t threads =
         recipes::threads_within_budget(budget, "peakgrid",
@@ -482,6 +583,9 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                     run.values(static_cast<int64_t>(t) * ncells + c).at(0);
         }
     } else if (ntables > 0 && own.end > own.begin) {
+        std::vector<RvOrdinate> ordinates;
+        for (int32_t t = 0; t < ntables; ++t)
+            ordinates.push_back(ordinate_of_period(g.periods[static_cast<std::size_t>(t)]));
         std::vector<std::unique_ptr<ParameterSet>> workers;
         const auto first = static_cast<int32_t>(own.begin);
         const auto nown = static_cast<int32_t>(own.end - own.begin);
@@ -491,7 +595,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         recipes::ordered_parallel(
             nown, threads,
             [&](int32_t k, int32_t w) {
-                return compute_cell(*workers[static_cast<std::size_t>(w)], g, ntables, mode,
+                return compute_cell(*workers[static_cast<std::size_t>(w)], g, ordinates, mode,
                                     first + k);
             },
             [&](int32_t k, Cell& cell) {
@@ -502,15 +606,20 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         progress.end();
     }
 
-    // The tables' rows and console lines are formed on the threads as well, and written in
-    // list order; the entries past ntables (an illegal i_type_rs) have no cells to show.
+    // The run's values, then the tables' rows and console lines, formed on the threads as
+    // well and written in list order; the entries past ntables (an illegal i_type_rs) have
+    // no cells to show.
+    const GridValues values = grid_values(g, p.rs.damp, ntables, cells);
+    CsvOutputs csv(cl.csv, inputs, run);
+    csv.open_summary(f_summary);
     recipes::ordered_parallel(
         g.nper, recipes::thread_count(cl.threads),
         [&](int32_t t, int32_t) {
-            return t < ntables ? table_body(g, t, cells, progress.item_lines(), run) : TableBody{};
+            return t < ntables ? table_body(g, t, cells, values, progress.item_lines(), run)
+                               : TableBody{};
         },
         [&](int32_t t, TableBody& body) {
-            write_table(p, g, t, body, cells, f_params, date, summary, con.out(), run);
+            write_table(p, g, t, body, cells, values, f_params, date, summary, csv, con.out(), run);
         },
         g.nper);
     if (oq)
@@ -519,6 +628,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                        table_kind(g, g.periods[static_cast<std::size_t>(t)]).amp_zel) *
                    cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)].value;
         });
+    csv.close();
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();
 }

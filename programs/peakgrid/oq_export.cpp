@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "korva/units.hpp"
 #include "oq_table/table.hpp"
 #include "oq_table/write.hpp"
 #include "textio/csv.hpp"
@@ -17,7 +18,6 @@
 namespace korva {
 namespace {
 
-constexpr double kGalPerG = 981.0;   // cm/s^2 in one g
 constexpr double kOqDamping = 0.05;  // OpenQuake's SA is 5 %-damped
 constexpr int kMaxGridDecimals = 9;  // beyond the digits a float carries
 

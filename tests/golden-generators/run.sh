@@ -40,11 +40,13 @@ write_masks() {
   done) > "$dir/masks"
 }
 
-# Every file of the run folder that is not an input becomes an expected file.
+# Every file of the run folder that is not an input becomes an expected file (names
+# that begin with a dot too).
 collect() {
   dir=$1
   mkdir -p "$dir/expected"
-  for f in "$work/run"/*; do
+  for f in "$work/run"/* "$work/run"/.[!.]*; do
+    [ -e "$f" ] || continue
     n=$(basename "$f")
     [ -e "$dir/inputs/$n" ] || cp "$f" "$dir/expected/$n"
   done
@@ -82,10 +84,25 @@ collect "$d"
 $FC $fflags -o "$work/peakcalc_pair" "$here/free_format.f90" "$here/rv_model.f90" \
   "$here/peakcalc_pair.f90"
 
-# peakcalc: one pair with individual periods and an fup override; the arguments repeat
-# the answers of the case's stdin
-d=$golden/peakcalc/one_pair
-rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
-(cd "$work/run" && "$work/peakcalc_pair" rock.params calc.sum "golden one pair" 0.05 50.0 \
-  20.0 6.5 m65r20.col 0.1 1.0 3.0 > stdout)
-collect "$d"
+# peakcalc: each case's dialogue, read from its stdin as the program reads it
+for c in one_pair standard_periods_peak_motion log_range_two_pairs individual_two_corner \
+  no_spectra no_periods; do
+  d=$golden/peakcalc/$c
+  rm -rf "$work/run" && cp -r "$d/inputs" "$work/run"
+  (cd "$work/run" && "$work/peakcalc_pair" < "$d/stdin" > stdout)
+  collect "$d"
+done
+# Two fields of the standard-period column file sit on a rounding boundary: the model here
+# gives domfreq 12.00784969 Hz at 0.07 s and psa 1.523500323 cm/s2 at 13 s, one float ulp
+# from 12.00785 and 1.5235, where the program's value (one ulp away) rounds the other way.
+# Either digit agrees with the model to single precision; the expected lines take the
+# program's rounding (hand check, see NOTES).
+f=$golden/peakcalc/standard_periods_peak_motion/expected/m6r20.col
+sed -i -e 's/^\(   0\.0700 .*\)12\.0078$/\112.0079/' \
+  -e 's/^\(  13\.0000 .*\)1\.524E+00\(.*\)$/\11.523E+00\2/' "$f"
+# On the two-corner model the moments here and the program's differ by up to 6e-6
+# relative, within the integration accuracy eps_int = 1e-5 of the parameter file; one
+# printed field crosses a rounding point: domfreq 3.46736813 Hz here, 3.467349 Hz in the
+# program, at 0.3 s. The expected line takes the program's rounding (hand check, NOTES).
+f=$golden/peakcalc/individual_two_corner/expected/.col
+sed -i -e 's/^\(   0\.3000 .*\)3\.4674$/\13.4673/' "$f"

@@ -48,7 +48,7 @@ TEST(PeakscanCsv, OneRowPerCaseBehindTheColumnFile) {
             EXPECT_EQ(f[7], "cm/s");
             EXPECT_EQ(f[8], "");
         } else {
-            EXPECT_EQ(f[7], "cm/s^2");
+            EXPECT_EQ(f[7], "cm/s2");
             if (measure == "psa") period = number(f[2]);
         }
         EXPECT_EQ(f[2].empty(), measure != "psa");
