@@ -294,14 +294,13 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
             if (t % nsims != nsims - 1) return;
 
             // the pair's means, then every case that now has its results
-            const auto nosc = static_cast<int32_t>(plan.pairs[j].per.size());
-            std::vector<float> mean_psv(static_cast<std::size_t>(std::max(nosc, int32_t{1})));
-            std::vector<float> sd_psv(mean_psv.size());
-            float sd_pga = 0.0f, sd_pgv = 0.0f, pgd = 0.0f, sd_pgd = 0.0f, sd_arias = 0.0f;
+            const TdResult stats = pw.sums->statistics(nsims);
             CaseResult& res = results[static_cast<std::size_t>(j)];
-            pw.sums->statistics(nsims, mean_psv.data(), sd_psv.data(), res.pga, sd_pga, res.pgv,
-                                sd_pgv, pgd, sd_pgd, res.arias, sd_arias);
-            psv[static_cast<std::size_t>(j)] = std::move(mean_psv);
+            res.pga = stats.pga.mean;
+            res.pgv = stats.pgv.mean;
+            res.arias = stats.arias.mean;
+            std::vector<float>& mean_psv = psv[static_cast<std::size_t>(j)];
+            for (const MeanSd& o : stats.psv) mean_psv.push_back(o.mean);
             pw = PairWork{};
             pair_done[static_cast<std::size_t>(j)] = 1;
             while (next_case < cases.size() && pair_done[plan.pair_of[next_case]] != 0) {
