@@ -37,6 +37,7 @@
 #include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
+#include "textio/csv.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
 #include "textio/finite.hpp"
@@ -314,11 +315,68 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
         });
 }
 
-// The column heading: each heading but "indx" and "damp" is followed by the label.
+// One case's line of the column file: psa in cm/s^2 and in g at a positive period; pga
+// likewise at period 0; pgv in cm/s in both columns at a negative period.
+struct CaseRow {
+    int32_t indx = 0;
+    Case c;
+    float psa_cgs = 0.0f;
+    float psa_g = 0.0f;
+    float arias = 0.0f;
+};
+
+CaseRow case_row(int32_t indx, const Case& c, const CaseResult& res, float twopi) {
+    CaseRow row{indx, c, 0.0f, 0.0f, res.arias};
+    if (c.perosc > 0.0f) {
+        row.psa_cgs = (twopi / c.perosc) * res.psv;
+        row.psa_g = row.psa_cgs * kGPerGal;
+    } else if (c.perosc == 0.0f) {
+        row.psa_cgs = res.pga;
+        row.psa_g = res.pga * kGPerGal;
+    } else {
+        row.psa_cgs = res.pgv;
+        row.psa_g = res.pgv;
+    }
+    return row;
+}
+
+// The column file: its heading (each heading but "indx" and "damp" followed by the label)
+// and one line per case.
+constexpr const char* kColumnHeading = "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A";
+constexpr const char* kColumnRow =
+    "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3";
+
 void write_column_heading(std::ostream& col, const std::string& label) {
-    textio::write(col, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp",
-                  "T:" + label, "M:" + label, "R:" + label, "psa(cgs):" + label, "psa(g)" + label,
-                  "Arias(cgs):" + label);
+    textio::write(col, kColumnHeading, "indx", "damp", "T:" + label, "M:" + label, "R:" + label,
+                  "psa(cgs):" + label, "psa(g)" + label, "Arias(cgs):" + label);
+}
+
+void write_column_row(std::ostream& col, const CaseRow& row) {
+    textio::write(col, kColumnRow, row.indx, row.c.damp, row.c.perosc, row.c.amag, row.c.r,
+                  row.psa_cgs, row.psa_g, row.arias);
+}
+
+// The CSV file beside the column file (--csv): one row per case, with what its column
+// holds named (psa at a positive period, pga at 0, pgv at a negative one).
+template <class... Fields>
+void write_csv_row(std::ostream& os, const Fields&... fields) {
+    std::string line;
+    ((line += textio::csv_field(fields), line += ','), ...);
+    line.back() = '\n';
+    os << line;
+}
+
+void write_csv_heading(std::ostream& csv) {
+    write_csv_row(csv, "case", "damping", "period_s", "magnitude", "distance_km", "measure",
+                  "value", "unit", "value_g", "arias_cm_s");
+}
+
+void write_csv_case(std::ostream& csv, const CaseRow& row) {
+    const bool pgv = row.c.perosc < 0.0f;
+    const char* measure = row.c.perosc > 0.0f ? "psa" : (pgv ? "pgv" : "pga");
+    const std::string value_g = pgv ? std::string() : textio::csv_field(row.psa_g);
+    write_csv_row(csv, row.indx, row.c.damp, row.c.perosc, row.c.amag, row.c.r, measure,
+                  row.psa_cgs, pgv ? "cm/s" : "cm/s2", value_g, row.arias);
 }
 
 void write_stop_line(ParameterSet& p, std::ostream& summary, const std::string& t_stop) {
@@ -370,6 +428,12 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::ofstream col = run.output(f_col, "column file", inputs);
     write_column_heading(col, label);
     col.flush();
+    std::ofstream csv;
+    if (cl.csv) {
+        csv = run.output(textio::csv_name_beside(f_col), "CSV file of the column file", inputs);
+        write_csv_heading(csv);
+        csv.flush();
+    }
 
     std::string date(10, ' ');
     std::string time(11, ' ');
@@ -426,23 +490,10 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             }
         }
 
-        // psa in cm/s^2 and in g at a positive period; pga likewise at period 0; pgv in
-        // cm/s in both columns at a negative period.
-        float psa_cgs = 0.0f;
-        float psa_g = 0.0f;
-        if (p.rs.perosc > 0.0f) {
-            psa_cgs = (p.const_params.twopi / p.rs.perosc) * res.psv;
-            psa_g = psa_cgs * kGPerGal;
-        } else if (p.rs.perosc == 0.0f) {
-            psa_cgs = res.pga;
-            psa_g = res.pga * kGPerGal;
-        } else {
-            psa_cgs = res.pgv;
-            psa_g = res.pgv;
-        }
+        const CaseRow row = case_row(indx, c, res, p.const_params.twopi);
         const std::string where = "case " + std::to_string(indx) + " (damp, perosc, amag, r =" +
                                   textio::free_format(c.damp, c.perosc, c.amag, c.r) + ")";
-        textio::require_finite(f_col, where, "psa(cgs)", psa_cgs);
+        textio::require_finite(f_col, where, "psa(cgs)", row.psa_cgs);
         textio::require_finite(f_col, where, "Arias(cgs)", res.arias);
         textio::require_finite(f_summary, where, "kappa", kappa_f(p, p.magdist.amag));
 
@@ -450,10 +501,12 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         write_stop_line(p, summary, t_stop);
         write_elapsed_line(summary, t_start, t_stop);
 
-        textio::write(
-            col, "1X,I4,1X,F5.3,1X,F6.3,2X,F5.2,1P,T27,E10.3,T41,E10.3,T52,E10.3,T69,E10.3", indx,
-            p.rs.damp, p.rs.perosc, p.magdist.amag, p.magdist.r, psa_cgs, psa_g, res.arias);
+        write_column_row(col, row);
         col.flush();
+        if (csv.is_open()) {
+            write_csv_case(csv, row);
+            csv.flush();
+        }
         summary.flush();
         progress.advance();
     };
@@ -491,6 +544,9 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "A", "");
     write_elapsed_line(summary, t_start, t_stop);
     textio::close_output_file(col, "column file \"" + f_col + "\"");
+    if (csv.is_open()) {
+        textio::close_output_file(csv, "CSV file \"" + textio::csv_name_beside(f_col) + "\"");
+    }
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();
 }
