@@ -20,7 +20,8 @@
 namespace {
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "usage: korva-merge [--help] [--version] [-o DIR] SHARD-FOLDER...";
+constexpr const char* kUsage =
+    "usage: korva-merge [--help] [--version] [-o DIR] [--csv] SHARD-FOLDER...";
 
 struct Shard {
     std::string dir;  // absolute
@@ -102,8 +103,9 @@ void check_shards(const std::vector<std::string>& dirs, const std::vector<Shard>
 
 // Runs the program in the run folder with the shards' parts; true on status 0.
 bool run_merge(const std::string& exe, const shard::Manifest& m, const std::string& from,
-               const std::string& to) {
+               const std::string& to, bool csv) {
     std::vector<std::string> args = {exe, m.control, "--merge-from", from, "--merge-to", to};
+    if (csv) args.push_back("--csv");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -129,7 +131,7 @@ bool run_merge(const std::string& exe, const shard::Manifest& m, const std::stri
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void merge(const std::vector<std::string>& dirs, const std::string& out_dir) {
+void merge(const std::vector<std::string>& dirs, const std::string& out_dir, bool csv) {
     const std::vector<Shard> shards = read_shards(dirs);
     check_shards(dirs, shards);
     const shard::Manifest& first = shards.front().m;
@@ -152,7 +154,7 @@ void merge(const std::vector<std::string>& dirs, const std::string& out_dir) {
     for (const Shard& s : shards) by_k[static_cast<std::size_t>(s.m.k - 1)] = &s;
     std::string from;
     for (const Shard* s : by_k) from += (from.empty() ? "" : ":") + s->dir;
-    if (!run_merge(exe, first, from, to))
+    if (!run_merge(exe, first, from, to, csv))
         throw textio::Fatal(first.program + " could not write the merged files into " + to);
     std::cout << "korva-merge: " << first.n << " shards of the " << first.program << " run of "
               << first.folder << "/" << first.control << " merged into " << to << '\n';
@@ -163,6 +165,7 @@ void merge(const std::vector<std::string>& dirs, const std::string& out_dir) {
 int main(int argc, char** argv) {
     std::vector<std::string> dirs;
     std::string out_dir = ".";
+    bool csv = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help") {
@@ -179,6 +182,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             out_dir = argv[++i];
+        } else if (a == "--csv") {
+            csv = true;
         } else if (!a.empty() && a[0] == '-') {
             std::cerr << "korva-merge: unknown option " << a << '\n' << kUsage << '\n';
             return 2;
@@ -192,7 +197,7 @@ int main(int argc, char** argv) {
     }
     return textio::run_program([&] {
         try {
-            merge(dirs, out_dir);
+            merge(dirs, out_dir, csv);
         } catch (const textio::Fatal& f) {
             throw textio::Fatal(std::string("korva-merge: ") + f.what());
         }

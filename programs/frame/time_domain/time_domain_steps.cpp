@@ -1,5 +1,6 @@
 #include "programs/frame/time_domain/time_domain_steps.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -135,7 +136,24 @@ void write_time_series(std::ostream& os, int32_t npw2, float dt, const float* ac
     }
 }
 
+std::string TimeDomainSteps::summary_csv_name(const FrameState& st) {
+    return textio::csv_name_beside(textio::trimmed(st.f_summary));
+}
+
+std::string TimeDomainSteps::csv_name(const FrameState& st, const std::string& result_file) {
+    std::string name = textio::csv_name_beside(textio::trimmed(result_file));
+    const auto taken = [&](const std::string& n) {
+        return n == summary_csv_name(st) ||
+               std::find(pair_csv_names_.begin(), pair_csv_names_.end(), n) !=
+                   pair_csv_names_.end();
+    };
+    if (taken(name)) name = textio::trimmed(result_file) + ".csv";
+    pair_csv_names_.push_back(name);
+    return name;
+}
+
 void TimeDomainSteps::open_pair_files(ParameterSet& p, FrameState& st) {
+    pair_csv_names_.clear();
     auto& con = st.con;
     if (st.psv()) {
         int32_t nc = 0;
@@ -231,8 +249,7 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
                           dis_save.data());
         close_output_file(ts, "time-series file");
         if (st.cl.csv) {
-            textio::CsvFile csv(textio::csv_name_beside(textio::trimmed(f_ts)),
-                                "time-series CSV file", st.con.inputs());
+            textio::CsvFile csv(csv_name(st, f_ts), "time-series CSV file", st.con.inputs());
             csv.header({"time_s", "acc_cm_s2", "vel_cm_s", "dis_cm"});
             for (int32_t i = 0; i < npw2; ++i) {
                 csv.row(sample_time(i, p.tdsim_params.dt), acc_save[i], vel_save[i], dis_save[i]);
@@ -275,8 +292,7 @@ void TimeDomainSteps::write_pair_results(ParameterSet& p, FrameState& st) {
 
 void TimeDomainSteps::write_pairs_csv(FrameState& st, const ParameterSet& p, const PeakRow& peaks) {
     pair_rows_.push_back({{p.magdist.amag, p.magdist.r}, peaks});
-    textio::CsvFile csv(textio::csv_name_beside(textio::trimmed(st.f_summary)), "summary CSV file",
-                        st.con.inputs());
+    textio::CsvFile csv(summary_csv_name(st), "summary CSV file", st.con.inputs());
     csv.header({"magnitude", "distance_km", "npw2", "dt_s", "te_s", "duration_s", "pgd_cm",
                 "sd_pgd_cm", "sem_pgd", "pgv_cm_s", "sd_pgv_cm_s", "sem_pgv", "pga_cm_s2",
                 "sd_pga_cm_s2", "sem_pga", "arias_cm_s", "sd_arias_cm_s", "sem_arias"});
@@ -289,9 +305,8 @@ void TimeDomainSteps::write_pairs_csv(FrameState& st, const ParameterSet& p, con
 }
 
 void TimeDomainSteps::write_rs_csv(FrameState& st, float damp,
-                                   const std::vector<SpectrumRow>& rows) const {
-    textio::CsvFile csv(textio::csv_name_beside(textio::trimmed(f_rs)),
-                        "response-spectrum CSV file", st.con.inputs());
+                                   const std::vector<SpectrumRow>& rows) {
+    textio::CsvFile csv(csv_name(st, f_rs), "response-spectrum CSV file", st.con.inputs());
     csv.header({"period_s", "frequency_hz", "damping", "psd_cm", "psv_cm_s", "sd_psv_cm_s",
                 "psa_cm_s2", "sem_psv"});
     for (const SpectrumRow& r : rows) {

@@ -116,6 +116,12 @@ protected:
     // record.
     TdResult result;
 
+    // The CSV name beside the summary; beside a result file of the pair, the name of
+    // csv_name_beside, or the file's whole name and ".csv" when that name is already
+    // taken in the run's or the pair's CSV files (rs.col and rs.ts both give rs.csv).
+    static std::string summary_csv_name(const FrameState& st);
+    std::string csv_name(const FrameState& st, const std::string& result_file);
+
 private:
     std::string program_;
     int32_t threads_ = 1;
@@ -124,12 +130,13 @@ private:
     // The CSV files of a pair's results: the summary's (every pair so far), the
     // response-spectrum file's.
     void write_pairs_csv(FrameState& st, const ParameterSet& p, const PeakRow& peaks);
-    void write_rs_csv(FrameState& st, float damp, const std::vector<SpectrumRow>& rows) const;
+    void write_rs_csv(FrameState& st, float damp, const std::vector<SpectrumRow>& rows);
 
     std::string f_rs = std::string(80, ' ');  // response-spectrum column file, trimmed
     std::ofstream rs;
     // The summary CSV's rows so far, one per pair: the file is written whole after each.
     std::vector<std::pair<std::array<float, 2>, PeakRow>> pair_rows_;
+    std::vector<std::string> pair_csv_names_;  // the CSV files written for this pair
 };
 
 }  // namespace korva
