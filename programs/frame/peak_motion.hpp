@@ -8,6 +8,7 @@
 
 #include <array>
 #include <ostream>
+#include <string>
 
 #include "korva/parameter_set.hpp"
 
@@ -26,6 +27,14 @@ PeakMotionSegments peak_motion_segments(float per_first, float per_last);
 
 // The heading line of the file.
 void write_peak_motion_heading(std::ostream& os);
+
+// The twelve values of the data line of segment end k (0, 1), in the order of the line's
+// columns (peak_motion_columns). Sets pi and twopi.
+using PeakMotionLine = std::array<float, 12>;
+std::array<PeakMotionLine, 2> peak_motion_values(ParameterSet& p, const PeakMotionSegments& t,
+                                                 float pga, float pgv, float pgd);
+// The CSV names of those columns: t_pgd_s, pgd_cm, ..., pga_cm_s2.
+std::array<std::string, 12> peak_motion_columns();
 
 // The two data lines, one per segment end k: for displacement t_pgd(k), pgd, w pgd,
 // w^2 pgd; for velocity t_pgv(k), pgv/w, pgv, w pgv; for acceleration t_pga(k),

@@ -73,6 +73,28 @@ TEST(WavesyntCsv, ResponseSpectrumRowsAgreeWithTheColumnFile) {
     }
 }
 
+// The peak-motion file's two lines: every value as printed, and the segment ends at the
+// first and last of the standard periods (0.04 s and 15 s) exactly.
+TEST(WavesyntCsv, PeakMotionRowsAgreeWithTheColumnFile) {
+    const CsvRun run = csv_run();
+    ASSERT_EQ(run.result.status, 0);
+    const std::vector<std::string> col = e2e::read_lines(run.dir / "pm.col");
+    const e2e::CsvTable csv = e2e::read_csv(run.dir / "pm.csv");
+    ASSERT_EQ(csv.header.size(), 12u);
+    ASSERT_EQ(csv.rows.size(), 2u);
+    ASSERT_EQ(col.size(), 3u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::vector<std::string> f = e2e::fields_of(col[k + 1]);
+        ASSERT_EQ(f.size(), 12u);
+        for (std::size_t c = 0; c < 12; ++c) {
+            EXPECT_TRUE(e2e::prints_as(std::strtof(csv.rows[k][c].c_str(), nullptr), f[c]))
+                << "line " << k + 1 << " " << csv.header[c] << " " << csv.rows[k][c];
+        }
+    }
+    EXPECT_EQ(csv.value(0, "t_pga_s"), 0.04f);
+    EXPECT_EQ(csv.value(1, "t_pgd_s"), 15.0f);
+}
+
 TEST(WavesyntCsv, TimeSeriesRowsAgreeWithTheRecordFile) {
     const CsvRun run = csv_run();
     ASSERT_EQ(run.result.status, 0);

@@ -286,6 +286,7 @@ void TimeDomainSteps::write_pair_results(ParameterSet& p, FrameState& st) {
         write_rs_lines(rs, spectrum);
         close_output_file(rs, "response-spectrum column file");
         if (st.cl.csv) write_rs_csv(st, p.rs.damp, spectrum);
+        if (st.cl.csv && st.pk.is_open()) write_peak_motion_csv(p, st);
         finish_peak_motion_file(p, st, result.pga.mean, result.pgv.mean, result.pgd.mean);
     }
 }
@@ -311,6 +312,19 @@ void TimeDomainSteps::write_rs_csv(FrameState& st, float damp,
                 "psa_cm_s2", "sem_psv"});
     for (const SpectrumRow& r : rows) {
         csv.row(r.per, r.freq, damp, r.psd_col, r.psv.mean, r.psv.sd, r.psa, r.sem);
+    }
+    csv.close();
+}
+
+void TimeDomainSteps::write_peak_motion_csv(ParameterSet& p, FrameState& st) {
+    textio::CsvFile csv(csv_name(st, st.f_pk), "peak-motion CSV file", st.con.inputs());
+    const auto columns = peak_motion_columns();
+    csv.header(std::vector<std::string>(columns.begin(), columns.end()));
+    for (const PeakMotionLine& line :
+         peak_motion_values(p, st.pk_periods, result.pga.mean, result.pgv.mean, result.pgd.mean)) {
+        std::vector<std::string> fields;
+        for (float v : line) fields.push_back(textio::csv_field(v));
+        csv.row_fields(fields);
     }
     csv.close();
 }

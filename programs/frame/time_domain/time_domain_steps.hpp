@@ -8,8 +8,8 @@
 // (its peaks, its response spectrum), then written: each output file has one writer.
 //
 // With --csv, beside the summary file a CSV file of one row per pair (record layout,
-// peaks and Arias intensity with their spreads), beside each response-spectrum column
-// file and each time-series file a CSV file of its rows.
+// peaks and Arias intensity with their spreads), beside each response-spectrum,
+// peak-motion and time-series file a CSV file of its rows.
 #pragma once
 
 #include <array>
@@ -128,9 +128,10 @@ private:
 
     void ask_simulation_to_save(ParameterSet& p, FrameState& st);
     // The CSV files of a pair's results: the summary's (every pair so far), the
-    // response-spectrum file's.
+    // response-spectrum file's, the peak-motion file's.
     void write_pairs_csv(FrameState& st, const ParameterSet& p, const PeakRow& peaks);
     void write_rs_csv(FrameState& st, float damp, const std::vector<SpectrumRow>& rows);
+    void write_peak_motion_csv(ParameterSet& p, FrameState& st);
 
     std::string f_rs = std::string(80, ' ');  // response-spectrum column file, trimmed
     std::ofstream rs;
