@@ -55,19 +55,38 @@ std::string fstd_label(std::string_view prefix, std::string_view name) {
     return label;
 }
 
-void write_fstd_columns(ParameterSet& p, std::ostream& os, std::string_view name, FourierSums& fs,
-                        int32_t nsims) {
-    textio::write(os, "T2,A,T15,A,T32,A,T40,A,T58,A,T68,A", fstd_label("frq:", name),
-                  fstd_label("fas:", name), "lastfas", "E(fa^2)^1/2", "E(fa)", "E(^2)/E");
+std::vector<FstdRow> fstd_rows(ParameterSet& p, FourierSums& fs, int32_t nsims) {
+    std::vector<FstdRow> rows(static_cast<std::size_t>(fs.nf));
     const float rn = 1.0f / static_cast<float>(nsims);
     for (int32_t i = 0; i < fs.nf; ++i) {
         fs.sum[i] = rn * fs.sum[i];
         fs.sum_sq[i] = std::sqrt(rn * fs.sum_sq[i]);
-        const float ratio = fs.sum[i] == 0.0f ? -1.0f : fs.sum_sq[i] / fs.sum[i];
-        const float model = static_cast<float>(spect_amp(p, fs.freq[i]));
-        textio::write(os, "1P,2(2X,E11.4),4(1X,E11.4)", fs.freq[i], model, fs.last[i], fs.sum_sq[i],
-                      fs.sum[i], ratio);
+        FstdRow& row = rows[static_cast<std::size_t>(i)];
+        row.freq = fs.freq[i];
+        row.last = fs.last[i];
+        row.rms = fs.sum_sq[i];
+        row.mean = fs.sum[i];
+        row.ratio = fs.sum[i] == 0.0f ? -1.0f : fs.sum_sq[i] / fs.sum[i];
+        row.model = static_cast<float>(spect_amp(p, fs.freq[i]));
     }
+    return rows;
+}
+
+// The heading and the line of one frequency.
+constexpr const char* kFstdHeading = "T2,A,T15,A,T32,A,T40,A,T58,A,T68,A";
+constexpr const char* kFstdRow = "1P,2(2X,E11.4),4(1X,E11.4)";
+
+void write_fstd_file(std::ostream& os, std::string_view name, const std::vector<FstdRow>& rows) {
+    textio::write(os, kFstdHeading, fstd_label("frq:", name), fstd_label("fas:", name), "lastfas",
+                  "E(fa^2)^1/2", "E(fa)", "E(^2)/E");
+    for (const FstdRow& r : rows) {
+        textio::write(os, kFstdRow, r.freq, r.model, r.last, r.rms, r.mean, r.ratio);
+    }
+}
+
+void write_fstd_columns(ParameterSet& p, std::ostream& os, std::string_view name, FourierSums& fs,
+                        int32_t nsims) {
+    write_fstd_file(os, name, fstd_rows(p, fs, nsims));
 }
 
 }  // namespace korva

@@ -48,11 +48,26 @@ struct FourierSums {
 // with "_" to 12 characters in all. "frq:" and m75r20.col give frq:m75r20__.
 std::string fstd_label(std::string_view prefix, std::string_view name);
 
+// One line of the fstd column file.
+struct FstdRow {
+    float freq = 0.0f;   // Hz
+    float model = 0.0f;  // model amplitude of acceleration spect_amp(f), cm/s
+    float last = 0.0f;   // the last record's amplitude, cm/s
+    float rms = 0.0f;    // E(fa^2)^1/2, cm/s
+    float mean = 0.0f;   // E(fa), cm/s
+    float ratio = 0.0f;  // E(fa^2)^1/2 / E(fa); -1 where E(fa) = 0
+};
+
+// The rows of the fstd column file over nsims records, one per frequency from 0 to the
+// Nyquist frequency. Stores the two means back into sum and sum_sq. The model is
+// evaluated with the settings in p (ground acceleration, as acc_ts leaves them).
+std::vector<FstdRow> fstd_rows(ParameterSet& p, FourierSums& fs, int32_t nsims);
+
 // Writes the fstd column file to os: the heading line with the labels built from `name`,
-// then for every frequency f, the model amplitude of acceleration spect_amp(f), the last
-// record's amplitude, E(fa^2)^1/2, E(fa) and their ratio (-1 where E(fa) = 0) over nsims
-// records. Stores the two means back into sum and sum_sq. The model is evaluated with the
-// settings in p (ground acceleration, as acc_ts leaves them).
+// then one line per row.
+void write_fstd_file(std::ostream& os, std::string_view name, const std::vector<FstdRow>& rows);
+
+// Both at once: the rows of fs over nsims records written to os.
 void write_fstd_columns(ParameterSet& p, std::ostream& os, std::string_view name, FourierSums& fs,
                         int32_t nsims);
 

@@ -16,16 +16,15 @@
 
 namespace korva {
 
-void fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_t nper, float* psv,
-           float* sd_psv, float& pga, float& sd_pga, float& pgv, float& sd_pgv, float& pgd,
-           float& sd_pgd, float& arias, float& sd_arias, char psvcalc, int32_t isim_save,
-           float* acc_save, float* vel_save, float* dis_save, int32_t nstart, int32_t nstop,
-           int32_t npw2, float te, const RecordRun& run) {
+FsTdResult fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_t nper,
+                 char psvcalc, int32_t isim_save, float* acc_save, float* vel_save, float* dis_save,
+                 int32_t nstart, int32_t nstop, int32_t npw2, float te, const RecordRun& run) {
     require_simulations(p, "fs_td");
     RecordSums sums(p, per, nper, psvcalc, npw2);
     restart_random_stream(p);
     const RecordSynthesis synthesis(p, nstart, nstop, npw2, te);
     const int32_t nsims = p.tdsim_params.nsims;
+    FsTdResult result;
     {
         FourierSums fas(npw2, p.tdsim_params.dt);
 
@@ -63,12 +62,25 @@ void fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_t nper
                          "of this pair are not written\n";
         } else {
             std::ofstream file = textio::open_output_file(name, "fstd column file");
-            write_fstd_columns(p, file, name, fas, nsims);
+            result.fstd = fstd_rows(p, fas, nsims);
+            result.fstd_name = textio::trimmed(name);
+            write_fstd_file(file, name, result.fstd);
             textio::close_output_file(file, "fstd column file \"" + textio::trimmed(name) + "\"");
         }
     }
 
-    sums.statistics(nsims, psv, sd_psv, pga, sd_pga, pgv, sd_pgv, pgd, sd_pgd, arias, sd_arias);
+    result.td = sums.statistics(nsims);
+    return result;
+}
+
+void fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_t nper, float* psv,
+           float* sd_psv, float& pga, float& sd_pga, float& pgv, float& sd_pgv, float& pgd,
+           float& sd_pgd, float& arias, float& sd_arias, char psvcalc, int32_t isim_save,
+           float* acc_save, float* vel_save, float* dis_save, int32_t nstart, int32_t nstop,
+           int32_t npw2, float te, const RecordRun& run) {
+    const FsTdResult r = fs_td(p, con, per, nper, psvcalc, isim_save, acc_save, vel_save, dis_save,
+                               nstart, nstop, npw2, te, run);
+    split_result(r.td, nper, psv, sd_psv, pga, sd_pga, pgv, sd_pgv, pgd, sd_pgd, arias, sd_arias);
 }
 
 }  // namespace korva

@@ -15,16 +15,17 @@
 // measurements in parallel, each thread with its own work arrays, and the sums formed in record
 // order, so that the results are the same bits for any number of threads.
 //
+// The statistics of a pair come back as one value, a TdResult: the mean and the standard
+// deviation of each peak, of the Arias intensity and of each response ordinate.
+//
 // Shared by the two time-domain engines (gm_td, fs_td) so that both measure and average
-// a record in exactly the same way. Header-only: fs_td includes it without linking gm_td.
+// a record in exactly the same way; fs_td links gm_td for it.
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <ostream>
-#include <string>
 #include <vector>
 
 #include "acc_ts/acc_ts.hpp"
@@ -32,11 +33,6 @@
 #include "korva/units.hpp"
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel_staged.hpp"
-#include "td_subs/acc2vd.hpp"
-#include "td_subs/mnmax.hpp"
-#include "td_subs/rdcalcdp.hpp"
-#include "textio/fatal.hpp"
-#include "textio/layout.hpp"
 #include "textio/progress.hpp"
 
 namespace korva {
@@ -51,39 +47,18 @@ inline float arias_intensity(float pi, float a_sq_integral) {
 
 // Restarts the random stream from the parameter file's seed: iseed = -|seed| truncated
 // toward zero. Every pair of a run is thereby simulated with the same noise.
-inline void restart_random_stream(ParameterSet& p) {
-    const float mag = std::fabs(p.tdsim_params.seed);
-    // a seed at or beyond 2^31 would make the conversion undefined: the largest 32-bit
-    // real below 2^31 stands in for it
-    const int32_t iseed = mag < 2147483648.0f ? static_cast<int32_t>(mag) : 2147483520;
-    p.tdsim_params.iseed = -iseed;
-}
+void restart_random_stream(ParameterSet& p);
 
 // The engines' statistics need at least one record.
-inline void require_simulations(const ParameterSet& p, const char* engine) {
-    if (p.tdsim_params.nsims < 1) {
-        throw textio::Fatal(std::string(engine) +
-                            ": nsims = " + std::to_string(p.tdsim_params.nsims) +
-                            " in the parameter file; at least 1 simulation is needed");
-    }
-}
+void require_simulations(const ParameterSet& p, const char* engine);
 
 // "+ Patience! Computing accelerogram #   3 of  20 and rs at  91 periods."
-inline void write_progress_line(std::ostream& os, int32_t isim, int32_t nsims, int32_t nper) {
-    textio::write(os, "3(A,I3),A", "+ Patience! Computing accelerogram # ", isim, " of ", nsims,
-                  " and rs at ", nper, " periods.");
-    os.flush();
-}
+void write_progress_line(std::ostream& os, int32_t isim, int32_t nsims, int32_t nper);
 
 // Sample standard deviation from a sum of squares and the stored (32-bit) mean. Rounding
 // can make sum of squares/N - mean^2 slightly negative when the records agree; the spread
 // is then 0, not the root of a negative number.
-inline float sample_sd(double sum_sq, float mean, int32_t n) {
-    const double dn = static_cast<double>(n);
-    const double m = static_cast<double>(mean);
-    const double var = (sum_sq / dn - m * m) * dn / (dn - 1.0);
-    return var > 0.0 ? static_cast<float>(std::sqrt(var)) : 0.0f;
-}
+float sample_sd(double sum_sq, float mean, int32_t n);
 
 // How the records of a pair are run.
 struct RecordRun {
@@ -107,16 +82,7 @@ struct RecordWork {
 // the synthesis's tables (spectrum of npw2/2 reals, window of nstop-nstart+1); on each
 // thread its work arrays (RecordWork: five records of npw2 reals). The staged work keeps
 // the values of up to five records per thread waiting (one record's psv is nper reals).
-inline recipes::MemoryNeed record_memory(int32_t nstart, int32_t nstop, int32_t npw2,
-                                         int32_t nper) {
-    const auto n = static_cast<uint64_t>(npw2);
-    const auto noise = static_cast<uint64_t>(nstop >= nstart ? nstop - nstart + 1 : 0);
-    const auto periods = static_cast<uint64_t>(nper > 0 ? nper : 0);
-    recipes::MemoryNeed need;
-    need.shared = sizeof(float) * (n / 2 + noise);
-    need.per_thread = sizeof(float) * (5 * n + periods) + 5 * sizeof(float) * (periods + 4);
-    return need;
-}
+recipes::MemoryNeed record_memory(int32_t nstart, int32_t nstop, int32_t npw2, int32_t nper);
 
 // What one record adds to the sums.
 struct RecordValues {
@@ -134,25 +100,11 @@ struct StreamState {
 // Takes the record's share of p's random stream in record order: on one thread nothing
 // (the record is drawn from the stream itself, in order); on several the state before the
 // record, with the stream moved past it.
-inline StreamState take_share(ParameterSet& p, const RecordSynthesis& synthesis, int32_t threads) {
-    StreamState s;
-    if (threads > 1) {
-        s.iseed = p.tdsim_params.iseed;
-        s.random = p.state.random;
-        synthesis.skip_noise(p.tdsim_params.iseed, p.state.random);
-    }
-    return s;
-}
+StreamState take_share(ParameterSet& p, const RecordSynthesis& synthesis, int32_t threads);
 
 // The record's noise into `noise`, from its share (several threads) or from p's stream.
-inline void draw_share(ParameterSet& p, const RecordSynthesis& synthesis, int32_t threads,
-                       StreamState& share, float* noise) {
-    if (threads > 1) {
-        synthesis.draw_noise(share.iseed, share.random, noise);
-    } else {
-        synthesis.draw_noise(p.tdsim_params.iseed, p.state.random, noise);
-    }
-}
+void draw_share(ParameterSet& p, const RecordSynthesis& synthesis, int32_t threads,
+                StreamState& share, float* noise);
 
 // Simulates records 1..nsims of the pair laid out by `synthesis` on run.threads threads.
 // In record order, on the calling thread: the progress line of the record (unless the
@@ -186,36 +138,41 @@ void simulate_records(ParameterSet& p, const RecordSynthesis& synthesis, int32_t
         });
 }
 
+// A mean over the simulations of a pair and the standard deviation of one record (sample
+// normalisation N-1; 0 with one record).
+struct MeanSd {
+    float mean = 0.0f;
+    float sd = 0.0f;
+};
+
+// The statistics of the records of one magnitude-distance pair.
+struct TdResult {
+    MeanSd pga;    // cm/s^2
+    MeanSd pgv;    // cm/s
+    MeanSd pgd;    // cm
+    MeanSd arias;  // Arias intensity, cm/s
+    // Pseudo-velocity response psv = omega*rd (cm/s), one per oscillator period, with
+    // response spectra; empty without.
+    std::vector<MeanSd> psv;
+};
+
+// A result into separate values, for the routines that hand them back one by one:
+// sd_psv(1..nper) is always written (0 where r has no response ordinate), psv(1..nper)
+// only where it has one.
+void split_result(const TdResult& r, int32_t nper, float* psv, float* sd_psv, float& pga,
+                  float& sd_pga, float& pgv, float& sd_pgv, float& pgd, float& sd_pgd, float& arias,
+                  float& sd_arias);
+
 class RecordSums {
 public:
     // Sets pi and twopi, clears the sums and obtains the work arrays of npw2 samples
     // (once per pair: nothing is allocated per record).
     // The oscillators have the damping rs.damp, or damp[j] when damp is given.
     RecordSums(ParameterSet& p, const float* per, int32_t nper, char psvcalc, int32_t npw2,
-               const float* damp = nullptr)
-        : p_(p),
-          nper_(nper),
-          npw2_(npw2),
-          want_psv_(psvcalc == 'y' || psvcalc == 'Y'),
-          dt_(p.tdsim_params.dt) {
-        set_pi(p);
-        if (want_psv_ && nper > 0) {
-            omega_.resize(static_cast<std::size_t>(nper));
-            for (int32_t j = 0; j < nper; ++j) {
-                omega_[j] = p.const_params.twopi / per[j];  // rounded to 32 bits
-            }
-            zeta_.assign(static_cast<std::size_t>(nper), p.rs.damp);
-            if (damp != nullptr) zeta_.assign(damp, damp + nper);
-            sum_psv_.assign(static_cast<std::size_t>(nper), 0.0f);
-            sum_sq_psv_.assign(static_cast<std::size_t>(nper), 0.0);
-        }
-    }
+               const float* damp = nullptr);
 
     // The record buffer that acc_ts fills for add_record.
-    float* acc() {
-        if (!own_) own_ = std::make_unique<RecordWork>(npw2_);
-        return own_->acc.data();
-    }
+    float* acc();
     bool want_psv() const { return want_psv_; }
 
     // Measures the record in work.acc as simulation isim: its peaks, a^2 integral and,
@@ -223,85 +180,23 @@ public:
     // the simulation to save. Reads nothing but the record, its own work arrays and what
     // the constructor kept, so records can be measured on several threads at once.
     RecordValues measure(RecordWork& work, int32_t isim, int32_t isim_save, float* acc_save,
-                         float* vel_save, float* dis_save) const {
-        float* acc = work.acc.data();
-        acc2vd(acc, npw2_, dt_, 0, 0.0f, 0.0f, work.vel.data(), work.dis.data());
-        accsqint(acc, npw2_, dt_, 0, work.a_sq_int.data());
-
-        if (isim == isim_save) {
-            std::copy(work.acc.begin(), work.acc.end(), acc_save);
-            std::copy(work.vel.begin(), work.vel.end(), vel_save);
-            std::copy(work.dis.begin(), work.dis.end(), dis_save);
-        }
-
-        RecordValues v;
-        v.pga = peak(acc);
-        v.pgv = peak(work.vel.data());
-        v.pgd = peak(work.dis.data());
-        v.q = work.a_sq_int[static_cast<std::size_t>(npw2_ - 1)];
-        if (want_psv_) {
-            v.psv.resize(static_cast<std::size_t>(nper_));
-            work.rd.resize(static_cast<std::size_t>(nper_));
-            rdcalcdp_lanes(acc, npw2_, omega_.data(), zeta_.data(), nper_, dt_, work.rd.data());
-            for (int32_t j = 0; j < nper_; ++j) v.psv[j] = omega_[j] * work.rd[j];
-        }
-        return v;
-    }
+                         float* vel_save, float* dis_save) const;
 
     // Adds one record's values to the sums; records are added in record order.
-    void add(const RecordValues& v) {
-        add(pga_, v.pga);
-        add(pgv_, v.pgv);
-        add(pgd_, v.pgd);
-        add(q_, v.q);
-        if (want_psv_) {
-            for (int32_t j = 0; j < nper_; ++j) {
-                const float psv = v.psv[j];
-                sum_psv_[j] += psv;
-                sum_sq_psv_[j] += static_cast<double>(psv) * static_cast<double>(psv);
-            }
-        }
-    }
+    void add(const RecordValues& v);
 
     // Measures the record now in acc() as simulation isim and adds it to the sums.
     void add_record(int32_t isim, int32_t isim_save, float* acc_save, float* vel_save,
-                    float* dis_save) {
-        add(measure(*own_, isim, isim_save, acc_save, vel_save, dis_save));
-    }
+                    float* dis_save);
 
-    // Means and standard deviations over nsims records. sd_psv(1..nper) is always set
-    // (0 without response spectra or with one record); psv only with response spectra.
+    // Means and standard deviations over nsims records: peaks and Arias intensity always,
+    // psv at every period with response spectra.
+    TdResult statistics(int32_t nsims) const;
+
+    // The same statistics into separate results. sd_psv(1..nper) is always set (0
+    // without response spectra or with one record); psv only with response spectra.
     void statistics(int32_t nsims, float* psv, float* sd_psv, float& pga, float& sd_pga, float& pgv,
-                    float& sd_pgv, float& pgd, float& sd_pgd, float& arias, float& sd_arias) const {
-        for (int32_t j = 0; j < nper_; ++j) sd_psv[j] = 0.0f;
-        sd_pga = sd_pgv = sd_pgd = 0.0f;
-        float sd_q = 0.0f;
-
-        const long double n = static_cast<long double>(nsims);
-        pga = static_cast<float>(pga_.sum / n);
-        pgv = static_cast<float>(pgv_.sum / n);
-        pgd = static_cast<float>(pgd_.sum / n);
-        const float mean_q = static_cast<float>(q_.sum / n);
-        if (want_psv_) {
-            const float rn = 1.0f / static_cast<float>(nsims);
-            for (int32_t j = 0; j < nper_; ++j) psv[j] = rn * sum_psv_[j];
-        }
-
-        if (nsims > 1) {
-            sd_pga = sample_sd(pga_.sum_sq, pga, nsims);
-            sd_pgv = sample_sd(pgv_.sum_sq, pgv, nsims);
-            sd_pgd = sample_sd(pgd_.sum_sq, pgd, nsims);
-            sd_q = sample_sd(q_.sum_sq, mean_q, nsims);
-            if (want_psv_) {
-                for (int32_t j = 0; j < nper_; ++j) {
-                    sd_psv[j] = sample_sd(sum_sq_psv_[j], psv[j], nsims);
-                }
-            }
-        }
-
-        arias = arias_intensity(p_.const_params.pi, mean_q);
-        sd_arias = arias_intensity(p_.const_params.pi, sd_q);
-    }
+                    float& sd_pgv, float& pgd, float& sd_pgd, float& arias, float& sd_arias) const;
 
 private:
     struct Sums {
@@ -309,18 +204,10 @@ private:
         double sum_sq = 0.0;
     };
 
-    static void add(Sums& s, float v) {
-        s.sum += v;
-        s.sum_sq += static_cast<double>(v) * static_cast<double>(v);
-    }
+    static void add(Sums& s, float v);
 
     // The larger of |minimum| and |maximum| over the whole record.
-    float peak(const float* a) const {
-        float amin = 0.0f;
-        float amax = 0.0f;
-        mnmax(a, 1, npw2_, 1, amin, amax);
-        return std::max(std::fabs(amin), std::fabs(amax));
-    }
+    float peak(const float* a) const;
 
     ParameterSet& p_;
     int32_t nper_;

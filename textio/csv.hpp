@@ -56,6 +56,7 @@ public:
     // A row whose fields are already formed by csv_field.
     void row_fields(const std::vector<std::string>& fields);
 
+    void flush() { os_.flush(); }
     void close();  // Fatal naming the file when a write failed
     const std::string& name() const { return name_; }
 

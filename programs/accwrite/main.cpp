@@ -28,6 +28,7 @@
 #include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
+#include "textio/csv.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
 #include "textio/finite.hpp"
@@ -221,13 +222,22 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                     write_accelerogram(shards.record_file(fname), acc.data(), npw2,
                                        p.tdsim_params.dt, p.lowcut_filter__params.fcut,
                                        accwrite_comments(run, nfiles, i + 1));
+                    if (cl.csv) {
+                        const std::string csv = textio::csv_name_beside(fname);
+                        textio::refuse_input(csv, "SMC CSV file", inputs);
+                        write_accelerogram_csv(shards.record_file(csv), acc.data(), npw2,
+                                               p.tdsim_params.dt);
+                    }
                 }
             }
             progress.advance();  // a stop asked for ends the run here, its file written
         });
     progress.end();
     if (shards.merging()) {
-        for (int32_t k = 1; k <= nsaved; ++k) shards.copy_record_file(smc_file_name(stem, k));
+        for (int32_t k = 1; k <= nsaved; ++k) {
+            shards.copy_record_file(smc_file_name(stem, k));
+            if (cl.csv) shards.copy_record_file(textio::csv_name_beside(smc_file_name(stem, k)));
+        }
     }
 
     std::string t_stop = clock_time();

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "td_subs/smc.hpp"
+#include "textio/csv.hpp"
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
 
@@ -75,6 +76,13 @@ void write_accelerogram(const std::string& fname, float* acc, int32_t npw2, floa
     rheader.fill(kUndefinedReal);
     rheader[1] = 1.0f / dt;  // slot 2: samples per second
     smcwrite(fname, acc, text, itype, iheader.data(), rheader.data(), comments);
+}
+
+void write_accelerogram_csv(const std::string& fname, const float* acc, int32_t npw2, float dt) {
+    textio::CsvFile csv(fname, "SMC CSV file");
+    csv.header({"time_s", "acc_cm_s2"});
+    for (int32_t i = 0; i < npw2; ++i) csv.row(static_cast<float>(i) * dt, acc[i]);
+    csv.close();
 }
 
 }  // namespace korva

@@ -40,4 +40,8 @@ std::vector<std::string> accwrite_comments(const AccwriteRun& run, int32_t k, in
 void write_accelerogram(const std::string& fname, float* acc, int32_t npw2, float dt, float fcut,
                         const std::vector<std::string>& comments);
 
+// The CSV file of a record (--csv): time_s = (i-1) dt and acc_cm_s2, the samples as the
+// SMC file holds them (after write_accelerogram), one row per sample.
+void write_accelerogram_csv(const std::string& fname, const float* acc, int32_t npw2, float dt);
+
 }  // namespace korva

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "shard/shard.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
+#include "textio/csv.hpp"
 #include "textio/fatal.hpp"
 #include "textio/files.hpp"
 #include "textio/finite.hpp"
@@ -244,14 +246,13 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
             if (t % nsims != nsims - 1) return;
 
             // the pair's means, then every case that now has its results
-            const auto nosc = static_cast<int32_t>(plan.pairs[j].per.size());
-            std::vector<float> mean_psv(static_cast<std::size_t>(std::max(nosc, int32_t{1})));
-            std::vector<float> sd_psv(mean_psv.size());
-            float sd_pga = 0.0f, sd_pgv = 0.0f, pgd = 0.0f, sd_pgd = 0.0f, sd_arias = 0.0f;
+            const TdResult stats = pw.sums->statistics(nsims);
             CaseResult& res = results[static_cast<std::size_t>(j)];
-            pw.sums->statistics(nsims, mean_psv.data(), sd_psv.data(), res.pga, sd_pga, res.pgv,
-                                sd_pgv, pgd, sd_pgd, res.arias, sd_arias);
-            psv[static_cast<std::size_t>(j)] = std::move(mean_psv);
+            res.pga = stats.pga.mean;
+            res.pgv = stats.pgv.mean;
+            res.arias = stats.arias.mean;
+            std::vector<float>& mean_psv = psv[static_cast<std::size_t>(j)];
+            for (const MeanSd& o : stats.psv) mean_psv.push_back(o.mean);
             pw = PairWork{};
             pair_done[static_cast<std::size_t>(j)] = 1;
             while (next_case < cases.size() && pair_done[plan.pair_of[next_case]] != 0) {
@@ -263,6 +264,31 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
                 ++next_case;
             }
         });
+}
+
+// One case's line of the column file: psa in cm/s^2 and in g at a positive period; pga
+// likewise at period 0; pgv in cm/s in both columns at a negative period.
+struct CaseRow {
+    int32_t indx = 0;
+    Case c;
+    float psa_cgs = 0.0f;
+    float psa_g = 0.0f;
+    float arias = 0.0f;
+};
+
+CaseRow case_row(int32_t indx, const Case& c, const CaseResult& res, float twopi) {
+    CaseRow row{indx, c, 0.0f, 0.0f, res.arias};
+    if (c.perosc > 0.0f) {
+        row.psa_cgs = (twopi / c.perosc) * res.psv;
+        row.psa_g = row.psa_cgs * kGPerGal;
+    } else if (c.perosc == 0.0f) {
+        row.psa_cgs = res.pga;
+        row.psa_g = res.pga * kGPerGal;
+    } else {
+        row.psa_cgs = res.pgv;
+        row.psa_g = res.pgv;
+    }
+    return row;
 }
 
 void write_stop_line(ParameterSet& p, std::ostream& summary, const std::string& t_stop) {
@@ -290,6 +316,14 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::ofstream col = run.output(f_col, "column file", inputs);
     write_case_heading(col, items.label);
     col.flush();
+    std::optional<textio::CsvFile> csv;
+    if (cl.csv) {
+        const std::string name = textio::csv_name_beside(f_col);
+        csv.emplace(name, "CSV file of the column file",
+                    run.output(name, "CSV file of the column file", inputs));
+        write_case_csv_header(*csv);
+        csv->flush();
+    }
 
     RunClock clock = read_clock();
     run.run_start(clock.date, clock.time);
@@ -331,23 +365,10 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             }
         }
 
-        // psa in cm/s^2 and in g at a positive period; pga likewise at period 0; pgv in
-        // cm/s in both columns at a negative period.
-        float psa_cgs = 0.0f;
-        float psa_g = 0.0f;
-        if (p.rs.perosc > 0.0f) {
-            psa_cgs = (p.const_params.twopi / p.rs.perosc) * res.psv;
-            psa_g = psa_cgs * kGPerGal;
-        } else if (p.rs.perosc == 0.0f) {
-            psa_cgs = res.pga;
-            psa_g = res.pga * kGPerGal;
-        } else {
-            psa_cgs = res.pgv;
-            psa_g = res.pgv;
-        }
+        const CaseRow row = case_row(indx, c, res, p.const_params.twopi);
         const std::string where = "case " + std::to_string(indx) + " (damp, perosc, amag, r =" +
                                   textio::free_format(c.damp, c.perosc, c.amag, c.r) + ")";
-        textio::require_finite(f_col, where, "psa(cgs)", psa_cgs);
+        textio::require_finite(f_col, where, "psa(cgs)", row.psa_cgs);
         textio::require_finite(f_col, where, "Arias(cgs)", res.arias);
         textio::require_finite(f_summary, where, "kappa", kappa_f(p, p.magdist.amag));
 
@@ -355,8 +376,12 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         write_stop_line(p, summary, t_stop);
         write_elapsed(summary, t_start, t_stop);
 
-        write_case_line(col, indx, c, psa_cgs, psa_g, res.arias);
+        write_case_line(col, indx, c, row.psa_cgs, row.psa_g, row.arias);
         col.flush();
+        if (csv) {
+            write_case_csv_row(*csv, indx, c, row.psa_cgs, row.psa_g, row.arias);
+            csv->flush();
+        }
         summary.flush();
         progress.advance();
     };
@@ -394,6 +419,9 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::write(summary, "A", "");
     write_elapsed(summary, t_start, t_stop);
     textio::close_output_file(col, "column file \"" + f_col + "\"");
+    if (csv) {
+        csv->close();
+    }
     textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
     run.finish();
 }

@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             out_dir = argv[++i];
+        } else if (a == "--csv") {
+            csv = true;
         } else if (!a.empty() && a[0] == '-') {
             std::cerr << "korva-merge: unknown option " << a << '\n' << kUsage << '\n';
             return 2;

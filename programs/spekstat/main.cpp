@@ -1,14 +1,17 @@
 // spekstat: wavesynt's simulations with, for every distance and magnitude, the mean
 // Fourier amplitude spectrum of the simulated records set beside the model spectrum (the
 // fstd column file), to check the records against the model.
+#include <utility>
+
 #include "fs_td/fs_td.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/frame/frame.hpp"
-#include "programs/wavesynt/time_domain_steps.hpp"
+#include "programs/frame/time_domain/time_domain_steps.hpp"
 #include "recipes/parallel.hpp"
 #include "spekstat_help.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
+#include "textio/csv.hpp"
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
 
@@ -18,12 +21,24 @@ namespace {
 struct SpekstatSteps : TimeDomainSteps {
     explicit SpekstatSteps(int32_t threads) : TimeDomainSteps("spekstat", threads) {}
 
-    // fs_td asks for the fstd column file after the simulations, on the frame's console.
-    void simulate(ParameterSet& p, FrameState& st, float* acc_save, float* vel_save,
-                  float* dis_save, const RecordRun& run) override {
-        fs_td(p, st.con, st.per.data(), st.nper, psv.data(), sd_psv.data(), pga, sd_pga, pgv,
-              sd_pgv, pgd, sd_pgd, arias, sd_arias, st.psv_answer, isim_save, acc_save, vel_save,
-              dis_save, nstart, nstop, npw2, te, run);
+    // fs_td asks for the fstd column file after the simulations, on the frame's console;
+    // with --csv its rows go to a CSV file beside it.
+    TdResult simulate(ParameterSet& p, FrameState& st, float* acc_save, float* vel_save,
+                      float* dis_save, const RecordRun& run) override {
+        FsTdResult r = fs_td(p, st.con, st.per.data(), st.nper, st.psv_answer, isim_save, acc_save,
+                             vel_save, dis_save, nstart, nstop, npw2, te, run);
+        if (st.cl.csv && !r.fstd_name.empty()) write_fstd_csv(st, r);
+        return std::move(r.td);
+    }
+
+    static void write_fstd_csv(FrameState& st, const FsTdResult& r) {
+        textio::CsvFile csv(textio::csv_name_beside(r.fstd_name), "fstd CSV file", st.con.inputs());
+        csv.header({"frequency_hz", "model_fas_cm_s", "last_fas_cm_s", "rms_fas_cm_s",
+                    "mean_fas_cm_s", "rms_to_mean"});
+        for (const FstdRow& row : r.fstd) {
+            csv.row(row.freq, row.model, row.last, row.rms, row.mean, row.ratio);
+        }
+        csv.close();
     }
 
     // gm_td's arrays and the Fourier sums: on each thread a complex transform of npw2
@@ -37,10 +52,9 @@ struct SpekstatSteps : TimeDomainSteps {
     }
 
     // Without te, unlike wavesynt's line.
-    void write_record_layout(ParameterSet& p, FrameState& st) override {
-        const float dt = p.tdsim_params.dt;
-        textio::write(st.summary, "2X,A,I6,F8.5,F6.1", " npw2, dt, total duration = ", npw2, dt,
-                      static_cast<float>(npw2) * dt);
+    void write_record_layout(std::ostream& os, const PeakRow& row) const override {
+        textio::write(os, "2X,A,I6,F8.5,F6.1", " npw2, dt, total duration = ", row.npw2, row.dt,
+                      row.duration);
     }
 };
 

@@ -4,7 +4,7 @@
 #include "gm_td/gm_td.hpp"
 #include "korva/parameter_set.hpp"
 #include "programs/frame/frame.hpp"
-#include "programs/wavesynt/time_domain_steps.hpp"
+#include "programs/frame/time_domain/time_domain_steps.hpp"
 #include "recipes/parallel.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
@@ -17,11 +17,10 @@ namespace {
 struct WavesyntSteps : TimeDomainSteps {
     explicit WavesyntSteps(int32_t threads) : TimeDomainSteps("wavesynt", threads) {}
 
-    void simulate(ParameterSet& p, FrameState& st, float* acc_save, float* vel_save,
-                  float* dis_save, const RecordRun& run) override {
-        gm_td(p, st.per.data(), st.nper, psv.data(), sd_psv.data(), pga, sd_pga, pgv, sd_pgv, pgd,
-              sd_pgd, arias, sd_arias, st.psv_answer, isim_save, acc_save, vel_save, dis_save,
-              nstart, nstop, npw2, te, run);
+    TdResult simulate(ParameterSet& p, FrameState& st, float* acc_save, float* vel_save,
+                      float* dis_save, const RecordRun& run) override {
+        return gm_td(p, st.per.data(), st.nper, st.psv_answer, isim_save, acc_save, vel_save,
+                     dis_save, nstart, nstop, npw2, te, run);
     }
 };
 

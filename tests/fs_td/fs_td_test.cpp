@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -331,6 +332,62 @@ TEST_F(FsTd, NoSimulationsIsRefused) {
     auto p = fixture::wna_rock(0);
     const auto l = fixture::start_pair(*p, 20.0f, 5.0f);
     EXPECT_THROW(run(*p, l, {}, 'N', 0, "x.col"), textio::Fatal);
+}
+
+}  // namespace
+
+namespace {
+
+// The typed result: gm_td's statistics with the same bits as the separate results, the
+// fstd file's trimmed name and one row per frequency, f(i) = (i-1)/(npw2 dt) as a 32-bit
+// real, each row the numbers of its line of the file; no name and no rows when the answer
+// is empty.
+TEST_F(FsTd, TypedResultHoldsTheFstdRows) {
+    auto p = fixture::wna_rock(2);
+    const auto l = fixture::start_pair(*p, 20.0f, 5.0f);
+    const Result separate = run(*p, l, kPeriods, 'y', 0, "sep.col");
+    for (const char* answer : {"  typed.col", ""}) {
+        SCOPED_TRACE(answer);
+        std::istringstream in(std::string(answer) + "\n");
+        std::ostringstream out, err;
+        textio::Console con(in, out);
+        std::vector<float> save(static_cast<std::size_t>(l.npw2));
+        std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
+        const korva::FsTdResult r =
+            korva::fs_td(*p, con, kPeriods.data(), static_cast<int32_t>(kPeriods.size()), 'y', 0,
+                         save.data(), save.data(), save.data(), l.nstart, l.nstop, l.npw2, l.te);
+        std::cerr.rdbuf(old_err);
+        EXPECT_EQ(std::bit_cast<uint32_t>(r.td.pga.mean), std::bit_cast<uint32_t>(separate.pga));
+        EXPECT_EQ(std::bit_cast<uint32_t>(r.td.arias.sd),
+                  std::bit_cast<uint32_t>(separate.sd_arias));
+        ASSERT_EQ(r.td.psv.size(), kPeriods.size());
+        for (std::size_t j = 0; j < kPeriods.size(); ++j) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(r.td.psv[j].mean),
+                      std::bit_cast<uint32_t>(separate.psv[j]));
+        }
+        if (std::string(answer).empty()) {
+            EXPECT_TRUE(r.fstd_name.empty());
+            EXPECT_TRUE(r.fstd.empty());
+            continue;
+        }
+        EXPECT_EQ(r.fstd_name, "typed.col");
+        const auto lines = read_lines("typed.col");
+        ASSERT_EQ(r.fstd.size(), static_cast<std::size_t>(l.npw2 / 2 + 1));
+        ASSERT_EQ(lines.size(), r.fstd.size() + 1);
+        const float df = 1.0f / (static_cast<float>(l.npw2) * p->tdsim_params.dt);
+        for (std::size_t i = 0; i < r.fstd.size(); ++i) {
+            const korva::FstdRow& row = r.fstd[i];
+            ASSERT_EQ(row.freq, static_cast<float>(i) * df) << i;
+            const DataLine d = parse(lines[i + 1]);
+            for (const auto& [value, printed] : {std::pair<double, double>{row.model, d.model},
+                                                 {row.last, d.last},
+                                                 {row.rms, d.rms},
+                                                 {row.mean, d.mean},
+                                                 {row.ratio, d.ratio}}) {
+                ASSERT_NEAR(value, printed, 5e-5 * std::fabs(printed)) << "frequency " << i;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -316,3 +316,81 @@ TEST(SampleSd, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+// The typed result of gm_td against its separate-results form, for the same pair: the
+// same bits in every mean and spread, and a response ordinate exactly where response
+// spectra are asked for.
+TEST(GmTdResult, SameBitsAsTheSeparateResults) {
+    struct Case {
+        int32_t nsims;
+        char psvcalc;
+        std::vector<float> per;
+    };
+    const std::vector<Case> cases = {
+        {3, 'Y', kPeriods}, {3, 'N', kPeriods}, {1, 'y', kPeriods}, {2, 'Y', {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nsims) + " records, psvcalc " + c.psvcalc + ", " +
+                     std::to_string(c.per.size()) + " periods");
+        auto p = fixture::wna_rock(c.nsims);
+        const auto l = fixture::start_pair(*p, 20.0f, 5.0f);
+        const Result old_form = run(*p, l, c.per, c.psvcalc, 0);
+
+        std::vector<float> save(static_cast<std::size_t>(l.npw2));
+        std::ostringstream captured;
+        std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+        const korva::TdResult r = korva::gm_td(
+            *p, c.per.empty() ? nullptr : c.per.data(), static_cast<int32_t>(c.per.size()),
+            c.psvcalc, 0, save.data(), save.data(), save.data(), l.nstart, l.nstop, l.npw2, l.te);
+        std::cout.rdbuf(old);
+        EXPECT_EQ(captured.str(), old_form.console);
+
+        const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+        const std::pair<korva::MeanSd, std::pair<float, float>> peaks[] = {
+            {r.pga, {old_form.pga, old_form.sd_pga}},
+            {r.pgv, {old_form.pgv, old_form.sd_pgv}},
+            {r.pgd, {old_form.pgd, old_form.sd_pgd}},
+            {r.arias, {old_form.arias, old_form.sd_arias}}};
+        for (const auto& [typed, separate] : peaks) {
+            EXPECT_EQ(bits(typed.mean), bits(separate.first));
+            EXPECT_EQ(bits(typed.sd), bits(separate.second));
+        }
+        const bool spectra = (c.psvcalc == 'Y' || c.psvcalc == 'y');
+        ASSERT_EQ(r.psv.size(), spectra ? c.per.size() : 0u);
+        for (std::size_t j = 0; j < r.psv.size(); ++j) {
+            EXPECT_EQ(bits(r.psv[j].mean), bits(old_form.psv[j]));
+            EXPECT_EQ(bits(r.psv[j].sd), bits(old_form.sd_psv[j]));
+        }
+    }
+}
+
+// The record sums' typed statistics on two hand-made records (peaks 5 and 3, no
+// oscillators): mean 4, sample spread sqrt(2), no response ordinates.
+TEST(RecordSumsResult, HandMadeRecords) {
+    auto p = fixture::wna_rock(2);
+    p->tdsim_params.dt = 0.01f;
+    constexpr int32_t n = 8;
+    korva::RecordSums sums(*p, nullptr, 0, 'N', n);
+    const float rec1[n] = {0, -5, 2, 0, 0, 0, 0, 0};
+    const float rec2[n] = {0, 1, 3, 0, 0, 0, 0, 0};
+    std::vector<float> save(n);
+    for (const float* rec : {rec1, rec2}) {
+        std::copy(rec, rec + n, sums.acc());
+        sums.add_record(0, 1, save.data(), save.data(), save.data());
+    }
+    const korva::TdResult r = sums.statistics(2);
+    EXPECT_FLOAT_EQ(r.pga.mean, 4.0f);
+    EXPECT_FLOAT_EQ(r.pga.sd, std::sqrt(2.0f));
+    EXPECT_TRUE(r.psv.empty());
+    // Arias intensity of each record: pi/(2*981) times the exact integral of a^2 over its
+    // linear segments, dt/3*(a0^2 + a0*a1 + a1^2)
+    const double q1 = 0.01 / 3 * ((25.0) + (25 - 10 + 4) + 4);
+    const double q2 = 0.01 / 3 * ((1.0) + (1 + 3 + 9) + 9);
+    const double a1 = std::acos(-1.0) / 1962 * q1;
+    const double a2 = std::acos(-1.0) / 1962 * q2;
+    EXPECT_NEAR(r.arias.mean, (a1 + a2) / 2, 1e-7);
+    EXPECT_NEAR(r.arias.sd, std::fabs(a1 - a2) / std::sqrt(2.0), 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// spekstat --csv: the CSV files beside the fstd column file and the summary agree with
+// them to their printed precision; the frequencies are the computed grid exactly.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/csv_check.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+TEST(SpekstatCsv, FourierAndSummaryRowsAgreeWithTheirFiles) {
+    const auto dir = e2e::scratch_dir("spekstat_csv");
+    const std::string input = e2e::golden_inputs("spekstat", "fourier_statistics", dir);
+    const e2e::RunResult r = e2e::run_program("spekstat", dir, input, 120, {"--csv"});
+    ASSERT_EQ(r.status, 0);
+
+    // fstd file "m60r20" (no extension): m60r20.csv
+    const std::vector<std::string> fstd = e2e::read_lines(dir / "m60r20");
+    const e2e::CsvTable csv = e2e::read_csv(dir / "m60r20.csv");
+    ASSERT_EQ(csv.header,
+              (std::vector<std::string>{"frequency_hz", "model_fas_cm_s", "last_fas_cm_s",
+                                        "rms_fas_cm_s", "mean_fas_cm_s", "rms_to_mean"}));
+    // npw2 = 8192 samples at dt = 0.005 s: 4097 frequencies from 0 to the Nyquist
+    // frequency, f(i) = (i-1) df with df = 1/(npw2 dt) as a 32-bit real
+    ASSERT_EQ(csv.rows.size(), 4097u);
+    ASSERT_EQ(fstd.size(), 4098u);
+    const float df = 1.0f / (8192.0f * 0.005f);
+    for (std::size_t i = 0; i < csv.rows.size(); ++i) {
+        ASSERT_EQ(csv.value(i, "frequency_hz"), static_cast<float>(i) * df) << "line " << i;
+        const std::vector<std::string> f = e2e::fields_of(fstd[i + 1]);
+        ASSERT_EQ(f.size(), csv.header.size());
+        for (std::size_t k = 0; k < f.size(); ++k) {
+            ASSERT_TRUE(e2e::prints_as(std::strtof(csv.rows[i][k].c_str(), nullptr), f[k]))
+                << "frequency " << i << " " << csv.header[k] << " " << csv.rows[i][k]
+                << " printed as " << f[k];
+        }
+    }
+
+    const e2e::CsvTable pairs = e2e::read_csv(dir / "ssf.csv");
+    ASSERT_EQ(pairs.rows.size(), 1u);
+    EXPECT_EQ(pairs.value(0, "magnitude"), 6.0f);
+    EXPECT_EQ(pairs.value(0, "distance_km"), 20.0f);
+    e2e::expect_pair_rows_agree(e2e::read_lines(dir / "ssf.sum"), pairs, false);
+}
+
+}  // namespace

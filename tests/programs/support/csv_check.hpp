@@ -1,0 +1,138 @@
+// Checks of a CSV file against the fixed-column file beside it, for the end-to-end tests
+// of --csv: the CSV file read into its header and rows, and whether a CSV value is the
+// number that a fixed-column field prints.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.hpp"
+
+namespace e2e {
+
+struct CsvTable {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+
+    // The column of `name`; fails the test when there is none.
+    std::size_t column(const std::string& name) const {
+        for (std::size_t k = 0; k < header.size(); ++k)
+            if (header[k] == name) return k;
+        ADD_FAILURE() << "no column " << name;
+        return 0;
+    }
+    float value(std::size_t row, const std::string& name) const {
+        return std::strtof(rows.at(row).at(column(name)).c_str(), nullptr);
+    }
+    const std::string& text(std::size_t row, const std::string& name) const {
+        return rows.at(row).at(column(name));
+    }
+};
+
+inline std::vector<std::string> split_commas(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, ',')) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.emplace_back();
+    return fields;
+}
+
+// The header and rows of a CSV file (no quoted fields in these files); every row must
+// have as many fields as the header.
+inline CsvTable read_csv(const std::filesystem::path& file) {
+    CsvTable t;
+    const std::vector<std::string> lines = read_lines(file);
+    EXPECT_FALSE(lines.empty()) << file << " missing or empty";
+    if (lines.empty()) return t;
+    t.header = split_commas(lines[0]);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        t.rows.push_back(split_commas(lines[i]));
+        EXPECT_EQ(t.rows.back().size(), t.header.size()) << file << " line " << i + 1;
+    }
+    return t;
+}
+
+// True when `printed` (an F or E field, as "2.055E+02", "6.6950E-4", "-1.000") is what
+// the value rounds to: within half a unit of the field's last printed digit.
+inline bool prints_as(double value, const std::string& printed) {
+    const std::string f = printed.substr(printed.find_first_not_of(' '));
+    const double shown = std::strtod(f.c_str(), nullptr);
+    const std::size_t e = f.find_first_of("Ee");
+    const std::size_t dot = f.find('.');
+    const int decimals = static_cast<int>((e == std::string::npos ? f.size() : e) - dot - 1);
+    const int exponent = e == std::string::npos ? 0 : std::atoi(f.c_str() + e + 1);
+    const double half_unit = 0.5 * std::pow(10.0, exponent - decimals);
+    return std::fabs(value - shown) <= half_unit * (1.0 + 1e-9);
+}
+
+// The fields of a line cut at fixed widths (SMC data: negative fields may touch).
+inline std::vector<std::string> fixed_fields(const std::string& line, std::size_t width) {
+    std::vector<std::string> fields;
+    for (std::size_t c = 0; c + width <= line.size(); c += width) {
+        fields.push_back(line.substr(c, width));
+    }
+    return fields;
+}
+
+// The blank-separated fields of a line.
+inline std::vector<std::string> fields_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> v;
+    std::string w;
+    while (in >> w) v.push_back(w);
+    return v;
+}
+
+// The golden case folder tests/programs/golden/PROGRAM/CASE copied into `dir` (its input
+// files), with its standard input returned.
+inline std::string golden_inputs(const std::string& program, const std::string& name,
+                                 const std::filesystem::path& dir) {
+    const std::filesystem::path c =
+        std::filesystem::path(KORVA_SOURCE_DIR) / "tests/programs/golden" / program / name;
+    for (const auto& f : std::filesystem::directory_iterator(c / "inputs")) {
+        std::filesystem::copy_file(f.path(), dir / f.path().filename());
+    }
+    std::string input;
+    for (const std::string& line : read_lines(c / "stdin")) input += line + "\n";
+    return input;
+}
+
+// The summary's result lines of each pair of a wavesynt or spekstat run against the rows
+// of the summary's CSV file: the record-layout line (with te or without), the peaks and
+// the Arias intensity with their relative errors.
+inline void expect_pair_rows_agree(const std::vector<std::string>& sum, const CsvTable& csv,
+                                   bool with_te) {
+    std::size_t pair = 0;
+    for (std::size_t i = 0; i < sum.size(); ++i) {
+        if (sum[i].find("npw2, dt,") == std::string::npos) continue;
+        ASSERT_LT(pair, csv.rows.size()) << "more pairs in the summary than CSV rows";
+        const std::vector<std::string> layout = fields_of(sum[i].substr(sum[i].find('=') + 1));
+        const std::vector<std::string> peaks = fields_of(sum[i + 2]);
+        const std::vector<std::string> arias = fields_of(sum[i + 4]);
+        ASSERT_EQ(layout.size(), with_te ? 4u : 3u) << sum[i];
+        ASSERT_EQ(peaks.size(), 6u) << sum[i + 2];
+        ASSERT_EQ(arias.size(), 2u) << sum[i + 4];
+        std::vector<std::pair<std::string, std::string>> expect = {
+            {"npw2", layout[0]},      {"dt_s", layout[1]},     {"duration_s", layout.back()},
+            {"pgd_cm", peaks[0]},     {"sem_pgd", peaks[1]},   {"pgv_cm_s", peaks[2]},
+            {"sem_pgv", peaks[3]},    {"pga_cm_s2", peaks[4]}, {"sem_pga", peaks[5]},
+            {"arias_cm_s", arias[0]}, {"sem_arias", arias[1]}};
+        if (with_te) expect.push_back({"te_s", layout[2]});
+        for (const auto& [name, printed] : expect) {
+            EXPECT_TRUE(prints_as(csv.value(pair, name), printed))
+                << "pair " << pair + 1 << " " << name << ": " << csv.text(pair, name)
+                << " printed as " << printed;
+        }
+        ++pair;
+    }
+    EXPECT_EQ(pair, csv.rows.size());
+}
+
+}  // namespace e2e
