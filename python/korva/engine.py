@@ -137,6 +137,13 @@ def _format_value(name, value):
     return str(np.float32(value))
 
 
+def _same(name, a, b):
+    """True when the value a is what the reader would store for b."""
+    if name in _INTEGER_FIELDS:
+        return int(a) == int(b)
+    return np.float32(a) == np.float32(b)
+
+
 def _is_integer(value):
     if isinstance(value, (bool, np.bool_)):
         return False
@@ -278,7 +285,8 @@ class Model:
                 raise ValueError(f"title = {title!r} refused: a title is one line of at most "
                                  f"{_TITLE_LENGTH} characters")
             ending = lines[0][len(lines[0].rstrip("\r\n")):] if lines else newline
-            lines[0] = title + (ending or newline)
+            if title != self._fields["title"]:
+                lines[0] = title + (ending or newline)
         lists = {}
         for name in list(changes):
             if name in _LISTS:
@@ -290,8 +298,8 @@ class Model:
             self._check_scalar(name, value)
         for count_name, given in lists.items():
             lines = self._rewrite_list(lines, count_name, given, newline)
-        for name, value in changes.items():
-            lines = self._rewrite_value(lines, name, value, newline)
+        for name in changes:
+            lines = self._rewrite_value(lines, name, changes, newline)
         text = "".join(lines)
         if text == self._text:
             return
@@ -314,7 +322,7 @@ class Model:
         if not np.isfinite(np.float32(v)):
             raise ValueError(f"{name} = {value!r} refused: not a finite 32-bit real")
 
-    def _rewrite_value(self, lines, name, value, newline):
+    def _rewrite_value(self, lines, name, changes, newline):
         reads = _locate_reads(lines)
         where = next((r for r in reads.values() if name in r.names), None)
         if where is None:
@@ -322,11 +330,14 @@ class Model:
         current = self._params.fields()
         values = []
         for n in where.names:
-            values.append(value if n == name else current[n])
-        return self._replace_read(lines, where, where.names, values, newline)
+            values.append(changes[n] if n in changes else current[n])
+        old = [current[n] for n in where.names]
+        return self._replace_read(lines, where, where.names, values, newline, old)
 
     @staticmethod
-    def _replace_read(lines, where, names, values, newline):
+    def _replace_read(lines, where, names, values, newline, old=None):
+        if old is not None and all(_same(n, a, b) for n, a, b in zip(names, values, old)):
+            return lines
         text = " " + " ".join(_format_value(n, v) for n, v in zip(names, values))
         last = lines[where.last]
         remark = last[where.end:]
@@ -361,14 +372,15 @@ class Model:
         # the count line keeps its remark
         new_lines += Model._replace_read(lines[count.first:count.last + 1],
                                          _Read([count_name], 0, count.last - count.first,
-                                               count.end), [count_name], [n_new], newline)
+                                               count.end), [count_name], [n_new], newline,
+                                         [current[count_name]])
         for i in range(n_new):
             row = [columns[n][i] for n in names]
             if i < len(elements):
                 e = elements[i]
                 new_lines += Model._replace_read(
                     lines[e.first:e.last + 1], _Read(names, 0, e.last - e.first, e.end),
-                    names, row, newline)
+                    names, row, newline, [current[n][i] for n in names])
             else:
                 new_lines.append(" " + " ".join(_format_value(n, v)
                                                 for n, v in zip(names, row)) + newline)
