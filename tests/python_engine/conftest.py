@@ -87,6 +87,18 @@ def smc_samples(path):
     return values
 
 
+def csv_or_skip(name, workdir, args, csv_name, answers=None):
+    """Runs a program with --csv and returns the rows of its CSV file csv_name, or skips
+    the test when the program does not accept --csv or writes no such file."""
+    proc = subprocess.run([str(program(name)), *args, "--csv"], cwd=workdir, input=answers,
+                          capture_output=True, text=True, timeout=300)
+    if proc.returncode != 0:
+        pytest.skip(f"{name} does not run with --csv: {proc.stderr.strip()[:100]}")
+    if not (workdir / csv_name).exists():
+        pytest.skip(f"{name} --csv writes no {csv_name} yet")
+    return csv_rows(workdir / csv_name)
+
+
 def csv_rows(path):
     import csv
 

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import korva
-from conftest import MODELS, assert_rounds, copy_model, csv_rows, run
+from conftest import MODELS, assert_rounds, copy_model, csv_or_skip, csv_rows, run
 
 # peakscan cases: (perosc s: -1 pgv, 0 pga, else psa; amag; r km). Distances and
 # magnitudes off any grid, periods from 0.01 s to 10 s.
@@ -55,9 +55,6 @@ def test_peakscan_cases(key, damp, moments, workdir):
     g = [v if c[0] < 0 else np.float32(v) * np.float32(0.0010193679)
          for v, c in zip(values, SCAN_CASES)]
     assert_rounds(g, [r[6] for r in rows], "E3", "psa(g)")
-    csv = workdir / "scan.csv"
-    if csv.exists():  # peakscan --csv: the computed values, bit for bit
-        pytest.skip("CSV layout checked in test_csv_values")
 
 
 # peakgrid: the distances 1, 10, 100, 1000 km (rlow 1, rhigh 1000, 4 log steps: exact
@@ -224,22 +221,66 @@ def test_korva_threads_sets_the_default(monkeypatch):
 
 
 @pytest.mark.parametrize("key,damp,moments", SCAN_RUNS[:2])
-def test_csv_values(key, damp, moments, workdir):
+def test_peakscan_csv_values(key, damp, moments, workdir):
     """Where peakscan writes a CSV file (--csv), the API's values equal its values bit for
     bit as 32-bit reals."""
     copy_model(key, workdir)
     (workdir / "scan.ctl").write_text(peakscan_control(damp))
-    proc = run("peakscan", workdir, ["scan.ctl", "--quiet", "--csv",
-                                     f"--rv-moments={moments}"])
-    csv = workdir / "scan.csv"
-    if not csv.exists():
-        pytest.skip(f"peakscan writes no CSV file yet ({proc.stderr.strip()[:80]})")
-    rows = csv_rows(csv)
+    rows = csv_or_skip("peakscan", workdir, ["scan.ctl", "--quiet", f"--rv-moments={moments}"],
+                       "scan.csv")
     model = korva.Model.read(workdir / "model.params")
-    value_column = next(c for c in ("psa_cm_s2", "value", "motion") if c in rows[0])
+    value_column = next(c for c in ("psa_cm_s2", "value") if c in rows[0])
     assert len(rows) == len(SCAN_CASES)
     for row, case in zip(rows, SCAN_CASES):
         value, arias = api_case(model, damp, moments, *case)
         assert np.float32(row[value_column]) == value, row
         if "arias_cm_s" in row:
             assert np.float32(row["arias_cm_s"]) == arias, row
+
+
+def test_peakgrid_csv_values(workdir):
+    """peakgrid's CSV files (--csv) beside its tables, long form: the API's motions equal
+    their values bit for bit (or, where a file holds the tables' log10 values, the log10
+    of the API's motion within the one unit in the last place that separates numpy's
+    log10 from the C library's)."""
+    copy_model("wna", workdir)
+    (workdir / "grid.ctl").write_text(peakgrid_control(2, 0, 0.05))
+    csv_or_skip("peakgrid", workdir, ["grid.ctl", "--quiet"], "t____pga.csv")
+    model = korva.Model.read(workdir / "model.params")
+    res = model.rv(np.arange(7) * np.float32(0.5) + np.float32(5.0),
+                   [1.0, 10.0, 100.0, 1000.0], GRID_PERIODS, damping=0.05)
+    frame = res.to_frame().set_index(["measure", "magnitude", "distance_km", "period_s"])
+    checked = 0
+    for path in sorted(workdir.glob("*.csv")):
+        for row in csv_rows(path):
+            measure = row["measure"]
+            period = np.float32(row["period_s"]) if row["period_s"] else np.float32(np.nan)
+            key = (measure, np.float32(row["magnitude"]), np.float32(row["distance_km"]), period)
+            api = frame.loc[key, "value"] if measure not in ("pga", "pgv") else frame.loc[
+                (measure, key[1], key[2]), "value"].item()
+            value = np.float32(row["value"])
+            if value != np.float32(api):
+                logv = np.log10(np.float32(api))
+                assert abs(value - logv) <= np.spacing(np.float32(logv)), (path.name, row)
+            checked += 1
+    assert checked == 7 * 4 * (2 + len(GRID_PERIODS))
+
+
+def test_calls_from_python_threads_run_at_once_with_the_same_bits():
+    import threading
+
+    model = korva.Model.read(MODELS["wna"])
+    args = (np.linspace(5, 8, 4), np.geomspace(5, 200, 3), [0.1, 1.0])
+    serial = model.rv(*args, threads=1).psv
+    results = [None] * 4
+
+    def work(k):
+        results[k] = model.rv(*args, threads=1).psv
+
+    workers = [threading.Thread(target=work, args=(k,)) for k in range(4)]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    for r in results:
+        np.testing.assert_array_equal(r, serial)

@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import korva
-from conftest import MODELS, assert_rounds, copy_model, run, smc_samples
+from conftest import MODELS, assert_rounds, copy_model, csv_or_skip, run, smc_samples
 
 PERIODS = [0.05, 0.2, 1.0, 3.0]
 RUNS = [  # (model, magnitude, distance km, simulation saved)
@@ -145,3 +145,16 @@ def test_simulate_refusals(args, message):
     call = {"magnitude": 6.0, "distance_km": 10.0, **args}
     with pytest.raises(ValueError, match=message):
         model.simulate(**call)
+
+
+def test_wavesynt_csv_values(workdir):
+    """wavesynt's CSV file beside its response-spectrum file (--csv): the API's mean psv
+    equals its values bit for bit."""
+    copy_model("wna", workdir)
+    rows = csv_or_skip("wavesynt", workdir, ["--quiet"], "td.csv",
+                       dialogue(6.5, 20.0, 0.05, "td.rs", ["n"]))
+    model = korva.Model.read(workdir / "model.params")
+    sim = model.simulate(6.5, 20.0, periods_s=PERIODS, damping=0.05, fourier=False)
+    column = next(c for c in ("psv_cm_s", "value") if c in rows[0])
+    psv = [np.float32(row[column]) for row in rows if row.get("period_s")]
+    np.testing.assert_array_equal(np.float32(psv[:len(PERIODS)]), sim.mean["psv"])
