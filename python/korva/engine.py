@@ -629,12 +629,11 @@ class RvResult:
         """One peakgrid table as a DataFrame of log10 values: rows log10 distance, columns
         magnitude. period_s < 0: pgv; 0: pga; > 0: the oscillator at that period (one of
         periods_s), Sd (i_type_rs 0), psv (1) or psa (2). g_units != 0: pga and psa in g."""
+        # in g: times the 32-bit 1/981, as peakgrid scales its cells
         if period_s < 0:
             values = self.pgv
         elif period_s == 0:
-            values = self.pga / G_CM_S2 if g_units else self.pga
-            if g_units:
-                values = (np.float32(1.0) / G_CM_S2) * self.pga
+            values = (np.float32(1.0) / G_CM_S2) * self.pga if g_units else self.pga
         else:
             k = np.nonzero(self.periods_s == np.float32(period_s))[0]
             if k.size == 0:
