@@ -126,3 +126,25 @@ def test_unreadable_file_names_the_line(tmp_path):
     text = MODELS["wna"].read_text().replace(" 2.8 3.5 0.707 0.55 2.0", " 2.8 x 0.707 0.55 2.0")
     with pytest.raises(ValueError, match=r"bad\.params: line 3"):
         korva.Model(text, name=str(tmp_path / "bad.params"))
+
+
+def test_a_family_the_file_does_not_serve_raises_when_used():
+    text = MODELS["wna"].read_text()
+    # the rv line refused: the time-domain programs pass over it and still simulate
+    bad_rv = korva.Model(text.replace(" 10.0 0.00001 0.001 1", " -1.0 0.00001 0.001 1"))
+    with pytest.raises(ValueError, match=r"line 45: zup = -1 refused"):
+        bad_rv.rv(6.0, 10.0, [0.1])
+    assert bad_rv.simulate(6.0, 10.0, nsims=1, periods_s=[]).acc.shape[0] == 1
+    # a file that ends after the rv line serves the random-vibration programs only
+    rv_only = korva.Model(text[:text.index("!window params")])
+    assert rv_only.rv(6.0, 10.0, [0.1]).psa.shape == (1, 1, 1)
+    assert "dt" not in rv_only.fields()
+    with pytest.raises(ValueError, match=r"model.params: end of input after line 45"):
+        rv_only.simulate(6.0, 10.0)
+
+
+def test_an_illegal_source_model_stops_the_computation():
+    # the reader takes any numsource; the source model refuses an illegal one when used
+    m = korva.Model.read(MODELS["wna"]).replace(numsource=11)
+    with pytest.raises(RuntimeError, match=r"numsource =\s+11"):
+        m.rv(6.0, 10.0, [0.1])
