@@ -210,11 +210,12 @@ RvCell rv_cell(ParameterSet& p, float amag, float r, const std::vector<float>& p
 }  // namespace
 
 RvResult rv(const Model& m, const std::vector<float>& amag, const std::vector<float>& r,
-            const std::vector<float>& periods, float damping, RvMoments mode, int32_t threads) {
+            const std::vector<float>& periods, float damping, RvMoments mode, int32_t threads,
+            float fup) {
     if (!m.rv_error.empty()) throw textio::Fatal(m.rv_error);
     ParameterSet base = m.rv;
     set_pi(base);
-    base.rv.fup = fup_from_filters(base);
+    base.rv.fup = fup > 0.0f ? fup : fup_from_filters(base);
     base.rs.damp = damping;
 
     RvResult out;

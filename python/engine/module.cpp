@@ -164,14 +164,14 @@ py::dict fas(const Model& m, const FloatArray& freq, const FloatArray& amag, con
 }
 
 py::dict rv(const Model& m, const FloatArray& amag, const FloatArray& r, const FloatArray& periods,
-            float damping, const std::string& moments, int32_t threads) {
+            float damping, const std::string& moments, int32_t threads, float fup) {
     const auto am = to_vector(amag), rr = to_vector(r), per = to_vector(periods);
     const korva::RvMoments mode = korva::rv_moments_mode(moments);
     const int32_t nthreads = korva::engine::threads_for(threads);
     korva::engine::RvResult res;
     {
         py::gil_scoped_release release;
-        res = korva::engine::rv(m, am, rr, per, damping, mode, nthreads);
+        res = korva::engine::rv(m, am, rr, per, damping, mode, nthreads, fup);
     }
     const std::vector<py::ssize_t> shape{res.n_m, res.n_r, res.n_o};
     py::dict d;
@@ -256,7 +256,7 @@ PYBIND11_MODULE(_engine, m) {
     m.def("fas", &fas, py::arg("params"), py::arg("freq"), py::arg("amag"), py::arg("r"),
           py::arg("kind"));
     m.def("rv", &rv, py::arg("params"), py::arg("amag"), py::arg("r"), py::arg("periods"),
-          py::arg("damping"), py::arg("moments"), py::arg("threads"));
+          py::arg("damping"), py::arg("moments"), py::arg("threads"), py::arg("fup") = 0.0f);
     m.def("simulate", &simulate, py::arg("params"), py::arg("amag"), py::arg("r"), py::arg("nsims"),
           py::arg("seed"), py::arg("periods"), py::arg("damping"), py::arg("threads"),
           py::arg("fourier"));

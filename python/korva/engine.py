@@ -406,21 +406,28 @@ class Model:
         return Spectrum(f, m, r, motion, **d)
 
     def rv(self, magnitude, distance_km, periods_s=None, damping=0.05, moments="adaptive",
-           threads=None) -> "RvResult":
+           threads=None, fup_hz=None) -> "RvResult":
         """Random-vibration pgd, pgv, pga and the oscillator response at periods_s (s;
         None: the standard 91 periods) with fractional damping `damping`, for every
         magnitude and distance (km). moments: "adaptive" (the programs' default) or
         "grid" (one frequency grid per pair). threads: None takes KORVA_THREADS, else
-        the cores."""
+        the cores. fup_hz: the upper frequency of the spectral integrals in place of the
+        one derived from the filters (model.fup), as peakcalc lets it be overridden."""
         m = _magnitudes(magnitude)
         r = _distances(distance_km)
         per = _periods(periods_s)
         damp = _damping(damping, len(per))
         if moments not in ("adaptive", "grid"):
             raise ValueError(f"moments = {moments!r} refused: 'adaptive' or 'grid'")
+        fup = 0.0
+        if fup_hz is not None:
+            fup = float(np.float32(fup_hz)) if np.ndim(fup_hz) == 0 else -1.0
+            if not (fup > 0 and np.isfinite(fup)):
+                raise ValueError(f"fup_hz = {fup_hz!r} refused: the upper frequency of the "
+                                 "spectral integrals must be positive (Hz)")
         if self._rv_error:
             raise ValueError(self._rv_error)
-        d = _engine.rv(self._params, m, r, per, damp, moments, _threads(threads))
+        d = _engine.rv(self._params, m, r, per, damp, moments, _threads(threads), fup)
         return RvResult(self, m, r, per, np.float32(damp), moments, d)
 
     def simulate(self, magnitude, distance_km, nsims=None, seed=None, periods_s=None,

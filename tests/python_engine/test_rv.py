@@ -103,9 +103,10 @@ def test_peakgrid_tables(key, i_type_rs, g_units, damp, moments, workdir):
         assert_rounds(table.values, printed, "F3", name)
 
 
-def peakcalc_answers(periods, damp, r, m):
+def peakcalc_answers(periods, damp, r, m, fup=None):
+    override = ["n"] if fup is None else ["y", str(fup)]
     return "\n".join(["by-products", "model.params", "pc.sum", "y", "y",
-                      f"{damp} {len(periods)}", *map(str, periods), "n", str(r), str(m),
+                      f"{damp} {len(periods)}", *map(str, periods), *override, str(r), str(m),
                       "pc.psv", "n"]) + "\n"
 
 
@@ -192,7 +193,20 @@ def test_frame_is_long_form_with_units():
     assert tables[0.0].shape == (2, 3)
 
 
+def test_fup_overridden_as_in_peakcalc(workdir):
+    copy_model("wna", workdir)
+    run("peakcalc", workdir, ["--quiet"], peakcalc_answers([0.05, 0.5], 0.05, 15.0, 6.0, 25.0))
+    model = korva.Model.read(workdir / "model.params")
+    res = model.rv(6.0, 15.0, [0.05, 0.5], fup_hz=25.0)
+    assert res.fup == np.float32(25.0)
+    rows = [line.split() for line in (workdir / "pc.psv").read_text().splitlines()[1:]]
+    assert_rounds(res.psv[0, 0], [row[3] for row in rows], "E3", "psv with fup 25 Hz")
+    # a lower fup cuts the high frequencies: the short-period response falls
+    assert res.psa[0, 0, 0] < model.rv(6.0, 15.0, [0.05]).psa[0, 0, 0]
+
+
 ARGUMENT_REFUSALS = [
+    ({"fup_hz": 0.0}, r"fup_hz = 0.0 refused"),
     ({"magnitude": 15.0}, r"magnitude = 15.0 refused"),
     ({"distance_km": 0.0}, r"distance_km = 0.0 refused"),
     ({"distance_km": 30000.0}, r"distance_km = 30000.0 refused"),
