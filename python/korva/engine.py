@@ -14,6 +14,7 @@ import copy
 import os
 import re
 import tempfile
+import warnings
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -584,6 +585,9 @@ class RvResult:
         self.fup = np.float32(d["fup"])
         self.threads = d["threads"]
         self.warnings = d["console"]
+        if self.warnings.strip():
+            # the engine's console lines (negative bandwidth arguments replaced by 0, ...)
+            warnings.warn(self.warnings.strip(), RuntimeWarning, stacklevel=3)
         peak = d["peak"]
         self.pgd, self.pgv, self.pga = peak[:, :, 0], peak[:, :, 1], peak[:, :, 2]
         self.psv = peak[:, :, 3:]
