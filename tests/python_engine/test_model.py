@@ -29,6 +29,22 @@ def test_round_trip_is_byte_identical(path, tmp_path):
     assert same.text == model.text
 
 
+@pytest.mark.parametrize("path", readable(ALL_PARAMETER_FILES), ids=lambda p: p.name)
+def test_changed_fields_are_read_back_from_every_file(path):
+    # one field of each group of lines, and a list with its count: the reader of the
+    # programs finds the new values, and every other field as it was
+    m = korva.Model.read(path)
+    changes = {"stressc": m.stressc * 2, "akappa": m.akappa + np.float32(0.01),
+               "c_q": m.c_q + np.float32(0.5), "famp": m.famp * np.float32(1.5),
+               "amp": m.amp, "fcut": 0.2, "zup": m.zup + 1, "dt": 0.01, "nsims": 2}
+    changed = m.replace(**changes)
+    for name, value in changes.items():
+        np.testing.assert_array_equal(changed[name], np.float32(value), err_msg=name)
+    for name, value in m.fields().items():
+        if name not in changes and name != "fup":
+            np.testing.assert_array_equal(changed[name], value, err_msg=name)
+
+
 def test_every_repository_parameter_file_is_read_or_refused_by_name():
     # the one file of the repository that the reader refuses holds 51 segments
     refused = sorted(set(ALL_PARAMETER_FILES) - set(readable(ALL_PARAMETER_FILES)))
