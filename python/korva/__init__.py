@@ -1,8 +1,14 @@
-"""KORVA's result files in Python: `korva.read(path)` recognises any file that the
-programs write (response spectra, peak motions, time series, Fourier spectra, peakgrid and
-gridquot tables, case lists, SMC files, summaries, CSV files) and returns its numbers as
-numpy arrays; `.to_frame()` gives a pandas DataFrame when pandas is installed. The plots of
-korva-plot are in `korva.plots` (needs matplotlib)."""
+"""KORVA: earthquake ground motion by the stochastic method for a point source.
+
+The engines (needs the compiled extension korva._engine, built with the programs when
+Python's headers and pybind11 are installed): `korva.Model.read(path)` and its `fas`, `rv`
+and `simulate`, with the programs' numbers as numpy arrays.
+
+The result files: `korva.read(path)` recognises any file that the programs write (response
+spectra, peak motions, time series, Fourier spectra, peakgrid and gridquot tables, case
+lists, SMC files, summaries, CSV files) and returns its numbers as numpy arrays;
+`.to_frame()` gives a pandas DataFrame when pandas is installed. The plots of korva-plot
+are in `korva.plots` (needs matplotlib)."""
 
 from .files import (CaseList, CsvTable, FourierSpectrum, GridquotSummary, GridTable,
                     KorvaFileError, MissingValueWarning, PeakgridSummary, PeakMotions,
@@ -13,3 +19,11 @@ __all__ = ["read", "recognise", "KorvaFileError", "MissingValueWarning", "Respon
            "PeakMotions", "TimeSeries", "FourierSpectrum", "GridTable", "RatioTable",
            "CaseList", "SmcRecord", "RunSummary", "PeakgridSummary", "GridquotSummary",
            "CsvTable"]
+
+try:
+    from .engine import STANDARD_PERIODS, Model, RvResult, Simulation, Spectrum
+except ImportError as _missing:  # the readers and plots work without the compiled engine
+    if "_engine" not in str(_missing):
+        raise
+else:
+    __all__ += ["Model", "RvResult", "Simulation", "Spectrum", "STANDARD_PERIODS"]
