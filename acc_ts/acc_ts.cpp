@@ -209,10 +209,7 @@ void RecordSynthesis::skip_noise(int32_t& iseed, RandomState& random) const {
             random.iset = 0;
             continue;
         }
-        long double x = 0.0L;
-        long double y = 0.0L;
-        float rsq = 0.0f;
-        polar_point(iseed, random, x, y, rsq);
+        pass_polar_point(iseed, random);
         random.iset = 1;
     }
     if (count >= 1) gasdev(iseed, random);

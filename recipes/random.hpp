@@ -28,6 +28,10 @@ float gasdev(int32_t& seed, RandomState& state);
 // lies inside the unit circle, rsq = x^2 + y^2 stored as a 32-bit real. gasdev forms its
 // pair of deviates from it; a caller that only moves the stream past a pair draws it
 // alone.
+// The test of each pair against the circle is made exactly, in integers (random.cpp).
 void polar_point(int32_t& seed, RandomState& state, long double& x, long double& y, float& rsq);
+
+// Moves the stream past one polar point, as polar_point does, without forming it.
+void pass_polar_point(int32_t& seed, RandomState& state);
 
 }  // namespace korva
