@@ -202,16 +202,24 @@ void RecordSynthesis::skip_noise(int32_t& iseed, RandomState& random) const {
     // gasdev's steps without the logarithm and root of each accepted pair: a pair whose
     // second deviate is used within the record needs no value, only the spare flag. The
     // record's last deviate is drawn by gasdev itself, so that a spare left for the next
-    // record holds its value.
+    // record holds its value. gasdev drops a waiting spare while the seed is negative, which
+    // it is only until the first pair is drawn; the pairs are counted first and then passed
+    // over together.
+    int32_t pairs = 0;
+    int32_t iset = random.iset;
+    bool negative = iseed < 0;
     for (int32_t d = 0; d + 1 < count; ++d) {
-        if (iseed < 0) random.iset = 0;
-        if (random.iset != 0) {
-            random.iset = 0;
+        if (negative) iset = 0;
+        if (iset != 0) {
+            iset = 0;
             continue;
         }
-        pass_polar_point(iseed, random);
-        random.iset = 1;
+        ++pairs;
+        negative = false;
+        iset = 1;
     }
+    pass_polar_points(iseed, random, pairs);
+    random.iset = iset;
     if (count >= 1) gasdev(iseed, random);
 }
 

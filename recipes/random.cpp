@@ -13,6 +13,7 @@ constexpr int32_t kIa = 16807;                    // multiplier
 constexpr int32_t kIm = 2147483647;               // modulus 2^31 - 1
 constexpr int32_t kNtab = 32;                     // shuffle table length
 constexpr int32_t kNdiv = 1 + (kIm - 1) / kNtab;  // 2^26
+static_assert(kNdiv == int32_t{1} << 26);
 // 1/kIm as a 32-bit real: the modulus rounds to 2^31, so the scale is exactly 2^-31.
 constexpr float kAm = 1.0f / static_cast<float>(kIm);
 constexpr float kMargin = 1.2e-7f;
@@ -42,35 +43,41 @@ void park_miller_step(int32_t& seed) {
     seed = static_cast<int32_t>(r);
 }
 
+// A new stream from seed <= 0 (or the first draw of a run): eight warm-up steps, then
+// the table filled from position 32 down to 1. -seed wraps to itself for the most negative
+// seed, which then gives 1 as well.
+[[gnu::noinline]] void start_stream(int32_t& seed, int32_t& iy, std::array<int32_t, kNtab>& iv) {
+    seed = (seed == INT32_MIN) ? int32_t{1} : std::max(-seed, int32_t{1});
+    for (int32_t j = kNtab + 8; j >= 1; --j) {
+        park_miller_step(seed);
+        if (j <= kNtab) {
+            iv[j - 1] = seed;
+        }
+    }
+    iy = iv[0];
+}
+
 // The next value of the shuffle table, iy, as ran1 draws it; seed and iy are the stream's
 // (the caller may hold them in locals, apart from the table).
-int32_t next_iy(int32_t& seed, int32_t& iy, std::array<int32_t, kNtab>& iv) {
-    if (seed <= 0 || iy == 0) {
-        // New stream: eight warm-up steps, then fill the table from position 32 down to 1.
-        // -seed wraps to itself for the most negative seed, which then gives 1 as well.
-        seed = (seed == INT32_MIN) ? int32_t{1} : std::max(-seed, int32_t{1});
-        for (int32_t j = kNtab + 8; j >= 1; --j) {
-            park_miller_step(seed);
-            if (j <= kNtab) {
-                iv[j - 1] = seed;
-            }
-        }
-        iy = iv[0];
+inline int32_t next_iy(int32_t& seed, int32_t& iy, std::array<int32_t, kNtab>& iv) {
+    if (seed <= 0 || iy == 0) [[unlikely]] {
+        start_stream(seed, iy, iv);
     }
     park_miller_step(seed);
-    const int32_t j = 1 + iy / kNdiv;
-    iy = iv[j - 1];
-    iv[j - 1] = seed;
+    // iy is a value of the table, 0 to 2^31 - 1: iy div 2^26 is its top five bits.
+    const uint32_t j = static_cast<uint32_t>(iy) >> 26;
+    iy = iv[j];
+    iv[j] = seed;
     return iy;
 }
 
-// The integers X, Y of the next point inside the unit circle, and S = X^2 + Y^2.
-void polar_integers(int32_t& seed, RandomState& state, int64_t& xi, int64_t& yi, int64_t& s) {
-    int32_t sd = seed;
-    int32_t iy = state.iy;
+// The integers X, Y of the next point inside the unit circle, and S = X^2 + Y^2, drawn
+// from the stream (sd, iy, iv).
+inline void next_polar_integers(int32_t& sd, int32_t& iy, std::array<int32_t, kNtab>& iv,
+                                int64_t& xi, int64_t& yi, int64_t& s) {
     // X = 2^30 (2 ran1 - 1) for the next ran1 value.
     const auto coordinate = [&] {
-        return static_cast<int64_t>(std::min(next_iy(sd, iy, state.iv), kLargestNumerator)) -
+        return static_cast<int64_t>(std::min(next_iy(sd, iy, iv), kLargestNumerator)) -
                kHalfNumerator;
     };
     do {
@@ -78,8 +85,6 @@ void polar_integers(int32_t& seed, RandomState& state, int64_t& xi, int64_t& yi,
         yi = coordinate();
         s = xi * xi + yi * yi;
     } while (s >= kCircle || s == 0);
-    seed = sd;
-    state.iy = iy;
 }
 
 }  // namespace
@@ -93,21 +98,37 @@ long double ran1(int32_t& seed, RandomState& state) {
 }
 
 void polar_point(int32_t& seed, RandomState& state, long double& x, long double& y, float& rsq) {
+    int32_t sd = seed;
+    int32_t iy = state.iy;
     int64_t xi = 0;
     int64_t yi = 0;
     int64_t s = 0;
-    polar_integers(seed, state, xi, yi, s);
+    next_polar_integers(sd, iy, state.iv, xi, yi, s);
+    seed = sd;
+    state.iy = iy;
     x = static_cast<long double>(xi) * kTwoToMinus30;
     y = static_cast<long double>(yi) * kTwoToMinus30;
     // S below 2^60 rounds to a 32-bit real as S 2^-60 does: the scale is a power of two.
     rsq = static_cast<float>(s) * kTwoToMinus60;
 }
 
-void pass_polar_point(int32_t& seed, RandomState& state) {
-    int64_t xi = 0;
-    int64_t yi = 0;
-    int64_t s = 0;
-    polar_integers(seed, state, xi, yi, s);
+void pass_polar_points(int32_t& seed, RandomState& state, int32_t count) {
+    int32_t sd = seed;
+    int32_t iy = state.iy;
+    // One pair of deviates per try, counting the points inside the circle: the same draws
+    // as count calls of polar_point, without a branch on the test.
+    const auto coordinate = [&] {
+        return static_cast<int64_t>(std::min(next_iy(sd, iy, state.iv), kLargestNumerator)) -
+               kHalfNumerator;
+    };
+    for (int32_t inside = 0; inside < count;) {
+        const int64_t xi = coordinate();
+        const int64_t yi = coordinate();
+        const int64_t s = xi * xi + yi * yi;
+        inside += static_cast<int32_t>(s < kCircle) & static_cast<int32_t>(s != 0);
+    }
+    seed = sd;
+    state.iy = iy;
 }
 
 // Rounding points of the polar method: x and y (2 ran1 - 1) stay in extended precision,

@@ -31,7 +31,8 @@ float gasdev(int32_t& seed, RandomState& state);
 // The test of each pair against the circle is made exactly, in integers (random.cpp).
 void polar_point(int32_t& seed, RandomState& state, long double& x, long double& y, float& rsq);
 
-// Moves the stream past one polar point, as polar_point does, without forming it.
-void pass_polar_point(int32_t& seed, RandomState& state);
+// Moves the stream past `count` polar points (none for count <= 0), as polar_point called
+// count times does, without forming them.
+void pass_polar_points(int32_t& seed, RandomState& state, int32_t count);
 
 }  // namespace korva

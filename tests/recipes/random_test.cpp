@@ -167,11 +167,11 @@ bool same_state(const korva::RandomState& a, const korva::RandomState& b) {
     return a.iv == b.iv && a.iy == b.iy && a.iset == b.iset && bits(a.gset) == bits(b.gset);
 }
 
-// polar_point and pass_polar_point against the extended-precision loop: the same point,
-// bit for bit, and the same stream after it, over long streams from several seeds and for
-// pairs set up in the shuffle table at the edges of the test: just outside and just inside
-// the circle (the rounding of x^2 + y^2 to 32 bits decides), the centre (rsq = 0) and the
-// clamped largest deviate.
+// polar_point and pass_polar_points against the extended-precision loop: the same point,
+// bit for bit, and the same stream after it (one point at a time, and many passed at once), over
+// long streams from several seeds and for pairs set up in the shuffle table at the edges of the
+// test: just outside and just inside the circle (the rounding of x^2 + y^2 to 32 bits decides), the
+// centre (rsq = 0) and the clamped largest deviate.
 TEST(PolarPoint, SameBitsAndStreamAsTheExtendedPrecisionLoop) {
     auto check_from = [](int32_t seed0, const korva::RandomState& state0, int points,
                          const std::string& what) {
@@ -182,7 +182,7 @@ TEST(PolarPoint, SameBitsAndStreamAsTheExtendedPrecisionLoop) {
             float rr = 0.0f, r = 0.0f;
             reference_polar_point(seed_ref, ref, xr, yr, rr);
             korva::polar_point(seed_new, mine, x, y, r);
-            korva::pass_polar_point(seed_pass, passed);
+            korva::pass_polar_points(seed_pass, passed, 1);
             ASSERT_TRUE(x == xr && y == yr && std::signbit(x) == std::signbit(xr))
                 << what << ", point " << i;
             ASSERT_EQ(bits(r), bits(rr)) << what << ", point " << i;
@@ -191,6 +191,14 @@ TEST(PolarPoint, SameBitsAndStreamAsTheExtendedPrecisionLoop) {
             ASSERT_TRUE(same_state(mine, ref) && same_state(passed, ref))
                 << what << ", point " << i;
         }
+        int32_t seed_bulk = seed0;
+        korva::RandomState bulk = state0;
+        korva::pass_polar_points(seed_bulk, bulk, points);
+        EXPECT_EQ(seed_bulk, seed_ref) << what;
+        EXPECT_TRUE(same_state(bulk, ref)) << what;
+        korva::pass_polar_points(seed_bulk, bulk, 0);
+        korva::pass_polar_points(seed_bulk, bulk, -3);
+        EXPECT_EQ(seed_bulk, seed_ref) << what << ": no points passed";
     };
     for (int32_t seed : {-1, -123, 0, 7, INT32_MIN, -2147483647}) {
         check_from(seed, korva::RandomState{}, 200000, "seed " + std::to_string(seed));
