@@ -37,9 +37,13 @@ else
 fi
 
 out="$root/docs/performance-run.txt"
+# Changes to the tree other than the file this run rewrites.
+dirty=""
+git -C "$root" diff --quiet HEAD -- . ':(exclude)docs/performance-run.txt' 2>/dev/null ||
+  dirty=" (with uncommitted changes)"
 {
   echo "# bench/record.sh $(basename "$build") ... on $(date '+%Y-%m-%d %H:%M'); old = $old_text"
-  echo "# tree: $(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD 2>/dev/null || echo ' (with uncommitted changes)')"
+  echo "# tree: $(git -C "$root" rev-parse --short HEAD)$dirty"
   echo
   echo "## Machine (lscpu)"
   lscpu | grep -E '^(Model name|CPU\(s\)|Thread\(s\) per core|Core\(s\) per socket|L2 cache|L3 cache):' | sed 's/  */ /g'
