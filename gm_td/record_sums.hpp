@@ -157,9 +157,9 @@ inline void draw_share(ParameterSet& p, const RecordSynthesis& synthesis, int32_
 // Simulates records 1..nsims of the pair laid out by `synthesis` on run.threads threads.
 // In record order, one record at a time, on the worker that then simulates the record: the
 // progress line of the record (unless the progress says not to) and its share of p's
-// random stream. In parallel: the noise drawn
-// from that share, the shaping and measure(isim, worker, work) -> R, on the worker's own
-// work arrays (worker in 0..threads-1), with the record in work.acc. In record order again,
+// random stream. In parallel: the noise drawn from that share, the shaping and
+// measure(isim, worker, work) -> R, on the worker's own work arrays (worker in
+// 0..threads-1), with the record in work.acc. In record order again,
 // on the calling thread: emit(isim, R&) and the progress count.
 template <class Measure, class Emit>
 void simulate_records(ParameterSet& p, const RecordSynthesis& synthesis, int32_t nsims,
