@@ -1,5 +1,7 @@
 #include "acc_ts/acc_ts.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -172,9 +174,20 @@ RecordSynthesis::RecordSynthesis(ParameterSet& p, int32_t nstart, int32_t nstop,
     // The Fourier amplitude of ground acceleration (cm/s) at the record's frequencies.
     const float df = 1.0f / (dt * static_cast<float>(npw2));
     spectrum_.assign(static_cast<std::size_t>(npw2 / 2), 0.0f);
-    for (int32_t k = 1; k <= npw2 / 2 - 1; ++k) {
-        const float f = static_cast<float>(k) * df;
-        spectrum_[k] = static_cast<float>(spect_amp(p, f));
+    // The first frequency alone (any fault of the model is found there, as at every
+    // frequency), then groups of increasing frequencies whose factors are formed side by
+    // side: the amplitudes of spect_amp(p, f) bit for bit.
+    spectrum_[1] = static_cast<float>(spect_amp(p, df));
+    SpectrumHunt hunt;
+    form_spectrum_hunt(p, hunt);
+    constexpr int32_t kGroup = 64;
+    std::array<float, kGroup> freq;
+    std::array<long double, kGroup> amp;
+    for (int32_t k0 = 2; k0 <= npw2 / 2 - 1; k0 += kGroup) {
+        const int32_t m = std::min(kGroup, npw2 / 2 - k0);
+        for (int32_t i = 0; i < m; ++i) freq[i] = static_cast<float>(k0 + i) * df;
+        spect_amp(p, freq.data(), m, hunt, amp.data());
+        for (int32_t i = 0; i < m; ++i) spectrum_[k0 + i] = static_cast<float>(amp[i]);
     }
     nyquist_amp_ = static_cast<float>(spect_amp(p, 1.0f / (2.0f * dt)));
 }
@@ -202,19 +215,24 @@ void RecordSynthesis::skip_noise(int32_t& iseed, RandomState& random) const {
     // gasdev's steps without the logarithm and root of each accepted pair: a pair whose
     // second deviate is used within the record needs no value, only the spare flag. The
     // record's last deviate is drawn by gasdev itself, so that a spare left for the next
-    // record holds its value.
+    // record holds its value. gasdev drops a waiting spare while the seed is negative, which
+    // it is only until the first pair is drawn; the pairs are counted first and then passed
+    // over together.
+    int32_t pairs = 0;
+    int32_t iset = random.iset;
+    bool negative = iseed < 0;
     for (int32_t d = 0; d + 1 < count; ++d) {
-        if (iseed < 0) random.iset = 0;
-        if (random.iset != 0) {
-            random.iset = 0;
+        if (negative) iset = 0;
+        if (iset != 0) {
+            iset = 0;
             continue;
         }
-        long double x = 0.0L;
-        long double y = 0.0L;
-        float rsq = 0.0f;
-        polar_point(iseed, random, x, y, rsq);
-        random.iset = 1;
+        ++pairs;
+        negative = false;
+        iset = 1;
     }
+    pass_polar_points(iseed, random, pairs);
+    random.iset = iset;
     if (count >= 1) gasdev(iseed, random);
 }
 

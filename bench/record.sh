@@ -6,7 +6,7 @@
 # BUILD_DIR is a Release build of this tree configured with -DKORVA_BENCHMARKS=ON (its
 # kernels bench/bench_td and bench/bench_rv and its programs bin/ are measured). OLD is
 # the build to compare with: a bin folder, or a git revision of this repository, which is
-# then built from `git archive` in a temporary folder (Release, no tests, -j8).
+# then built from `git archive` in a temporary folder (Release, no tests, -j4).
 set -euo pipefail
 usage="usage: bench/record.sh BUILD_DIR OLD_BIN_DIR|OLD_REVISION [--repeat N]"
 [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
@@ -31,15 +31,19 @@ else
   git -C "$root" archive "$rev" | tar -x -C "$tmp"
   echo "bench/record.sh: building revision $rev in $tmp" >&2
   cmake -S "$tmp" -B "$tmp/build" -DCMAKE_BUILD_TYPE=Release -DKORVA_TESTS=OFF >/dev/null
-  cmake --build "$tmp/build" -j8 >/dev/null
+  cmake --build "$tmp/build" -j4 >/dev/null
   old_bin="$tmp/build/bin"
   old_text="revision $rev of this repository, Release build"
 fi
 
 out="$root/docs/performance-run.txt"
+# Changes to the tree other than the file this run rewrites.
+dirty=""
+git -C "$root" diff --quiet HEAD -- . ':(exclude)docs/performance-run.txt' 2>/dev/null ||
+  dirty=" (with uncommitted changes)"
 {
   echo "# bench/record.sh $(basename "$build") ... on $(date '+%Y-%m-%d %H:%M'); old = $old_text"
-  echo "# tree: $(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD 2>/dev/null || echo ' (with uncommitted changes)')"
+  echo "# tree: $(git -C "$root" rev-parse --short HEAD)$dirty"
   echo
   echo "## Machine (lscpu)"
   lscpu | grep -E '^(Model name|CPU\(s\)|Thread\(s\) per core|Core\(s\) per socket|L2 cache|L3 cache):' | sed 's/  */ /g'

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Whole-program timings, side by side in one run (called by bench/run.sh).
 
-    bench/run.sh NEW_BIN_DIR [OLD_BIN_DIR] [--repeat N] [--only NAME,...] [--keep DIR]
+    bench/run.sh NEW_BIN_DIR [OLD_BIN_DIR] [--repeat N] [--only NAME,...] [--threads N,...]
+                 [--keep DIR]
 
 For every benchmark the programs of NEW_BIN_DIR run with KORVA_THREADS=1 and with
 KORVA_THREADS=<cores of this process>, and those of OLD_BIN_DIR (when given) with
@@ -14,6 +15,11 @@ the frozen check), and the report says whether they are.
 
 peakgrid also runs with --rv-moments=grid when the NEW program offers that option;
 those runs are compared with each other, and their tables with the default ones.
+
+--threads N,... adds runs of NEW with those thread counts (the parallel efficiency at
+each).  wavesynt also runs one record on one thread, to tell the fixed cost of a run
+(start, reading, spectrum table, writing) from the cost of a record, and the report gives
+the speed-up those two costs allow at each thread count.
 """
 import argparse
 import os
@@ -159,9 +165,11 @@ def summary_int(run_dir, name, label):
 
 
 class Benchmark:
-    def __init__(self, name, program, what, inputs, stdin_text, units, grid=False):
+    def __init__(self, name, program, what, inputs, stdin_text, units, grid=False,
+                 one_record=None):
         self.name, self.program, self.what = name, program, what
         self.inputs, self.stdin_text, self.units, self.grid = inputs, stdin_text, units, grid
+        self.one_record = one_record  # inputs of the same run with one record
 
 
 def peakgrid_units(run_dir):
@@ -204,7 +212,8 @@ BENCHMARKS = [
     Benchmark('peakscan', 'peakscan', 'random-vibration case list, 2268 cases',
               peakscan_inputs, 'peakscan.ctl\n', peakscan_units),
     Benchmark('wavesynt', 'wavesynt', 'time domain, 100 records x 91 periods at M 7, 20 km',
-              wavesynt_inputs, None, wavesynt_units),
+              wavesynt_inputs, None, wavesynt_units,
+              one_record=lambda: dict(wavesynt_inputs(), **{'wna.params': example_params(1)})),
     Benchmark('gridsynt', 'gridsynt', 'time domain, 91 one-period cases at M 7, 20 km',
               gridsynt_inputs, 'gridsynt.ctl\n', gridsynt_units),
     Benchmark('accwrite', 'accwrite', 'time domain, 100 records written as SMC files',
@@ -360,6 +369,10 @@ def bin_description(d):
     return str(d)
 
 
+def group_of(variants, label):
+    return next(v[4] for v in variants if v[0] == label)
+
+
 def main():
     sys.stdout.reconfigure(line_buffering=True)
     ap = argparse.ArgumentParser(prog='bench/run.sh', description=__doc__.split('\n')[0])
@@ -368,6 +381,8 @@ def main():
     ap.add_argument('--repeat', type=int, default=3, help='runs of each kind (default 3)')
     ap.add_argument('--only', default='', help='comma-separated benchmarks: ' +
                     ','.join(b.name for b in BENCHMARKS))
+    ap.add_argument('--threads', default='',
+                    help='comma-separated thread counts to run NEW with besides 1 and all cores')
     ap.add_argument('--keep', type=Path, help='work in this folder and keep it')
     a = ap.parse_args()
 
@@ -385,6 +400,13 @@ def main():
     new_bin = a.new_bin.resolve()
     old_bin = a.old_bin.resolve() if a.old_bin else None
     nthreads = len(os.sched_getaffinity(0))
+    try:
+        extra_threads = sorted({int(t) for t in a.threads.split(',') if t.strip()})
+    except ValueError:
+        ap.error('--threads takes whole numbers separated by commas, not %s' % a.threads)
+    if any(t < 1 for t in extra_threads):
+        ap.error('--threads: a thread count is at least 1')
+    extra_threads = [t for t in extra_threads if 1 < t < nthreads]
     time_exe = gnu_time()
 
     work = a.keep.resolve() if a.keep else Path(tempfile.mkdtemp(prefix='korva-bench-'))
@@ -407,8 +429,12 @@ def main():
         if old_bin:
             variants.append(('old', old_bin / b.program, 1, [], 'default'))
         variants.append(('new-1', new_bin / b.program, 1, [], 'default'))
+        for t in extra_threads:
+            variants.append(('new-%d' % t, new_bin / b.program, t, [], 'default'))
         if nthreads > 1:
             variants.append(('new-%d' % nthreads, new_bin / b.program, nthreads, [], 'default'))
+        if b.one_record:
+            variants.append(('one-rec', new_bin / b.program, 1, [], 'one record'))
         grid = b.grid and has_grid_option(new_bin / b.program)
         if grid:
             variants.append(('grid-1', new_bin / b.program, 1, [GRID_OPTION], 'grid'))
@@ -422,16 +448,22 @@ def main():
         bdir.mkdir()
         inputs = b.inputs()
         stdin_text = inputs.pop('stdin', b.stdin_text)
+        one_inputs, one_stdin = {}, stdin_text
+        if b.one_record:
+            one_inputs = b.one_record()
+            one_stdin = one_inputs.pop('stdin', b.stdin_text)
         runs = {v[0]: [] for v in variants}
         failed = []
         for rep in range(a.repeat):
             k = rep % len(variants)
-            for label, exe, threads, args, _ in variants[k:] + variants[:k]:
+            for label, exe, threads, args, group in variants[k:] + variants[:k]:
                 run_dir = bdir / ('%s.%d' % (label, rep + 1))
                 run_dir.mkdir()
-                for name, text in inputs.items():
+                one = group == 'one record'
+                for name, text in (one_inputs if one else inputs).items():
                     (run_dir / name).write_text(text)
-                wall, rss, status = run_once(exe, args, threads, run_dir, stdin_text, time_exe)
+                wall, rss, status = run_once(exe, args, threads, run_dir,
+                                             one_stdin if one else stdin_text, time_exe)
                 runs[label].append(Run(label, rep, run_dir, wall, rss, status))
                 if status != 0:
                     err = (bdir / (run_dir.name + '.stderr')).read_text(errors='replace')
@@ -484,9 +516,13 @@ def main():
             per_core = '%14.4g' % (best[label] * units[0][1] * threads)
             rss = [r.max_rss_kb for r in rs if r.max_rss_kb is not None]
             mem = '%8.1f' % (max(rss) / 1024.0) if rss else '%8s' % '?'
+            if group_of(variants, label) == 'one record':
+                costs = '  '.join('%14s' % '' for u in units)
+                per_core = '%14s' % ''
             print('   %-9s %8d %10s %10s  %s  %s %s' % (label, threads, fmt_seconds(best[label]),
                                                       fmt_seconds(med), costs, per_core, mem))
-        print('   (per core: the first cost times the threads of the run)')
+        print('   (per core: the first cost times the threads of the run%s)' %
+              ('; one-rec: the same run with one record' if b.one_record else ''))
 
         n_label = 'new-%d' % nthreads
         ratios = []
@@ -506,10 +542,25 @@ def main():
         if ratios:
             print('   speed-up: ' + ', '.join('%s %.2fx' % r for r in ratios))
         if nthreads > 1:
-            print('   parallel efficiency %s: %.2f (speed-up / threads)'
-                  % (n_label, best['new-1'] / best[n_label] / nthreads))
+            print('   parallel efficiency: ' + ', '.join(
+                'new-%d %.2f' % (t, best['new-1'] / best['new-%d' % t] / t)
+                for t in extra_threads + [nthreads]) + ' (speed-up / threads)')
         else:
             print('   one core only: no run with more threads')
+        if b.one_record and TD_NSIMS > 1:
+            # T(1 record) = F + c and T(n records) = F + n c on one thread; n records on N
+            # threads take at least F + ceil(n/N) c.
+            c = (best['new-1'] - best['one-rec']) / (TD_NSIMS - 1)
+            fixed = best['one-rec'] - c
+            print('   one thread: fixed cost of a run %.4f s, %.4f s per record (from one-rec '
+                  'and new-1)' % (fixed, c))
+            bounds = ['%d threads %.2fx (%.2f per thread)' % (
+                t, best['new-1'] / (fixed + -(-TD_NSIMS // t) * c),
+                best['new-1'] / (fixed + -(-TD_NSIMS // t) * c) / t)
+                for t in extra_threads + [nthreads] if t > 1]
+            if bounds:
+                print('   speed-up those allow (the fixed cost serial, whole records per '
+                      'thread): ' + ', '.join(bounds))
         if grid:
             d = table_values(runs['new-1'][0])
             g = table_values(runs['grid-1'][0])

@@ -3,6 +3,8 @@
 //   BM_spect_amp/K     the spectrum at 256 log-spaced frequencies from 0.01 Hz to fup:
 //                      K = 0 ground acceleration, K = T ms the response of an oscillator
 //                      of period T, 5 % damping; per_call is the time of one evaluation
+//   BM_spect_amp_group/K  the same frequencies in groups of four (as the moment integration
+//                      asks for them), through the site table's hunt
 //   BM_gm_rv/T         one random-vibration ordinate: pga for T = 0, else the oscillator
 //                      of period T ms (5 % damping), including the source values of the
 //                      pair that gm_rv derives at every call; per_ordinate is its time
@@ -56,6 +58,28 @@ void BM_spect_amp(benchmark::State& state) {
     state.counters["per_call"] = time_per(kFrequencies);
 }
 BENCHMARK(BM_spect_amp)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_spect_amp_group(benchmark::State& state) {
+    constexpr int32_t kFrequencies = 256;
+    constexpr int32_t kGroup = 4;
+    auto p = bench::generic_rock(0);
+    select_motion(*p, state.range(0));
+    const float flow = 0.01f;
+    const float ratio = std::pow(p->rv.fup / flow, 1.0f / (kFrequencies - 1));
+    std::vector<float> freq(kFrequencies);
+    for (int32_t i = 0; i < kFrequencies; ++i)
+        freq[i] = flow * std::pow(ratio, static_cast<float>(i));
+    std::vector<long double> amp(kFrequencies);
+    korva::SpectrumHunt hunt;
+    korva::form_spectrum_hunt(*p, hunt);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kFrequencies; i += kGroup)
+            korva::spect_amp(*p, freq.data() + i, kGroup, hunt, amp.data() + i);
+        benchmark::DoNotOptimize(amp.data());
+    }
+    state.counters["per_call"] = time_per(kFrequencies);
+}
+BENCHMARK(BM_spect_amp_group)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_gm_rv(benchmark::State& state) {
     auto p = bench::generic_rock(0);

@@ -1,6 +1,8 @@
 // Timing of the time-domain kernels on the bundled generic-rock model (M 7 at 20 km,
 // dt = 0.005 s, exponential window, 8192 samples):
 //   BM_acc_ts               one synthetic record (noise, window, FFT, spectral shaping)
+//   BM_record_noise/D       one record's noise: D = 1 drawn (draw_noise), D = 0 passed over
+//                           (skip_noise, the serial share of a record on several threads)
 //   BM_rdcalcdp_8192/T      one oscillator of period T ms over 8192 samples
 //   BM_oscillator_91        the 91 standard periods, one after the other, over one record
 //   BM_oscillator_lanes_91/S  the same periods stepped together in lanes (rdcalcdp_lanes) on
@@ -48,6 +50,25 @@ void BM_acc_ts(benchmark::State& state) {
     state.counters["per_record"] = time_per(1.0);
 }
 BENCHMARK(BM_acc_ts)->Unit(benchmark::kMicrosecond);
+
+void BM_record_noise(benchmark::State& state) {
+    auto p = bench::generic_rock(1);
+    const bench::RecordLayout l = bench::time_domain_layout(*p);
+    const korva::RecordSynthesis synthesis(*p, l.nstart, l.nstop, l.npw2, l.te);
+    std::vector<float> noise(static_cast<std::size_t>(l.npw2));
+    const bool draw = state.range(0) != 0;
+    for (auto _ : state) {
+        if (draw) {
+            synthesis.draw_noise(p->tdsim_params.iseed, p->state.random, noise.data());
+        } else {
+            synthesis.skip_noise(p->tdsim_params.iseed, p->state.random);
+        }
+        benchmark::DoNotOptimize(p->tdsim_params.iseed);
+    }
+    state.counters["deviates"] = static_cast<double>(l.nstop - l.nstart + 1);
+    state.counters["per_record"] = time_per(1.0);
+}
+BENCHMARK(BM_record_noise)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // One oscillator of period T = state.range(0) ms, 5 % damping, over 8192 samples of a
 // simulated record.

@@ -11,9 +11,9 @@
 // standard deviations sqrt((sum of squares/N - mean^2) * N/(N-1)).
 //
 // The records of a pair are simulated on several threads (simulate_records): the progress
-// line and the share of the random stream of every record in record order, the shaping and the
-// measurements in parallel, each thread with its own work arrays, and the sums formed in record
-// order, so that the results are the same bits for any number of threads.
+// line and the share of the random stream of every record in record order (one at a time), the
+// shaping and the measurements in parallel, each thread with its own work arrays, and the sums
+// formed in record order, so that the results are the same bits for any number of threads.
 //
 // The statistics of a pair come back as one value, a TdResult: the mean and the standard
 // deviation of each peak, of the Arias intensity and of each response ordinate.
@@ -107,10 +107,11 @@ void draw_share(ParameterSet& p, const RecordSynthesis& synthesis, int32_t threa
                 StreamState& share, float* noise);
 
 // Simulates records 1..nsims of the pair laid out by `synthesis` on run.threads threads.
-// In record order, on the calling thread: the progress line of the record (unless the
-// progress says not to) and its share of p's random stream. In parallel: the noise drawn
-// from that share, the shaping and measure(isim, worker, work) -> R, on the worker's own
-// work arrays (worker in 0..threads-1), with the record in work.acc. In record order again,
+// In record order, one record at a time, on the worker that then simulates the record: the
+// progress line of the record (unless the progress says not to) and its share of p's
+// random stream. In parallel: the noise drawn from that share, the shaping and
+// measure(isim, worker, work) -> R, on the worker's own work arrays (worker in
+// 0..threads-1), with the record in work.acc. In record order again,
 // on the calling thread: emit(isim, R&) and the progress count.
 template <class Measure, class Emit>
 void simulate_records(ParameterSet& p, const RecordSynthesis& synthesis, int32_t nsims,
@@ -135,7 +136,8 @@ void simulate_records(ParameterSet& p, const RecordSynthesis& synthesis, int32_t
         [&](int32_t i, auto& r) {
             emit(i + 1, r);
             if (run.progress != nullptr) run.progress->advance();
-        });
+        },
+        recipes::StageOn::workers);
 }
 
 // A mean over the simulations of a pair and the standard deviation of one record (sample

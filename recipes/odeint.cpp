@@ -159,4 +159,78 @@ void odeint(float* ystart, int32_t nvar, float x1, float x2, float eps, float h1
     error(" too many steps in odeint", console);
 }
 
+void odeint_quadrature(float& ystart, float x1, float x2, float eps, float h1, float hmin,
+                       int32_t& nok, int32_t& nbad, const QuadratureDerivs& g, PathStorage& path,
+                       std::ostream& console) {
+    // The arithmetic of odeint, rkqs and rkck for n = 1, in the same order; the stage
+    // values of y, and the second stage that only they need, are not formed.
+    float x = x1;
+    float h = std::copysign(std::fabs(h1), x2 - x1);
+    nok = 0;
+    nbad = 0;
+    path.kmax = 0;
+    path.kount = 0;
+    float y = ystart;
+    float dydx = 0.0f;
+    g(&x, 1, &dydx);
+    for (int32_t nstp = 1; nstp <= kMaxSteps; ++nstp) {
+        const float yscal = std::fabs(y) + std::fabs(h * dydx) + kTiny;
+        if ((x + h - x2) * (x + h - x1) > 0.0f) {
+            h = x2 - x;
+        }
+        const float htry = h;
+
+        // rkqs: trials until the error is accepted.
+        std::array<float, kQuadratureStages> xs;
+        std::array<float, kQuadratureStages> ak;  // ak3 .. ak6
+        float ytemp = 0.0f;
+        float errmax = 0.0f;
+        for (;;) {
+            xs = {x + a3 * h, x + a4 * h, x + a5 * h, x + a6 * h};
+            g(xs.data(), kQuadratureStages, ak.data());
+            const float ak3 = ak[0], ak4 = ak[1], ak5 = ak[2], ak6 = ak[3];
+            ytemp = y + h * (c1 * dydx + c3 * ak3 + c4 * ak4 + c6 * ak6);
+            const float yerr = h * (dc1 * dydx + dc3 * ak3 + dc4 * ak4 + dc5 * ak5 + dc6 * ak6);
+            errmax = 0.0f;
+            errmax = std::max(errmax, std::fabs(yerr / yscal));
+            errmax = errmax / eps;
+            if (!(errmax > 1.0f)) {
+                break;
+            }
+            const float htemp = kSafety * h * std::pow(errmax, kPShrink);
+            h = std::copysign(std::max(std::fabs(htemp), kShrinkFloor * std::fabs(h)), h);
+            const float xnew = x + h;
+            if (xnew == x) {
+                error(" stepsize underflow in rkqs", console);
+            }
+        }
+        float hnext;
+        if (errmax > kErrCon) {
+            hnext = kSafety * h * std::pow(errmax, kPGrow);
+        } else {
+            hnext = 5.0f * h;
+        }
+        const float hdid = h;
+        x = x + h;
+        y = ytemp;
+        // a5 is 1: the stage x + a5 h of the accepted trial is the new x.
+        dydx = ak[2];
+
+        if (hdid == htry) {
+            ++nok;
+        } else {
+            ++nbad;
+        }
+        if ((x - x2) * (x2 - x1) >= 0.0f) {
+            ystart = y;
+            return;
+        }
+        if (std::fabs(hnext) < hmin) {
+            error(" stepsize smaller than minimum in odeint", console);
+        }
+        h = hnext;
+    }
+    error(" too many steps in odeint", console);
+}
+
 }  // namespace korva

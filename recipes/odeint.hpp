@@ -10,6 +10,14 @@
 //
 // Failures end the run through error(): " stepsize smaller than minimum in odeint",
 // " too many steps in odeint", " stepsize underflow in rkqs".
+//
+// odeint_quadrature is odeint for one equation whose derivative depends on x alone (a
+// quadrature posed as an ODE): the same steps, the same y and the same failures from fewer
+// derivatives. The second stage of a Cash-Karp trial only feeds the stage values of y,
+// which such a derivative does not read, so it is not formed; the other four new stages
+// are asked for together, so that the integrand can form them side by side; and each step
+// starts from the derivative at the end of the step before (the trial's stage x + 1.0 h is
+// the next step's x).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +42,19 @@ inline constexpr int32_t kOdeMaxEquations = 50;
 void odeint(float* ystart, int32_t nvar, float x1, float x2, float eps, float h1, float hmin,
             int32_t& nok, int32_t& nbad, const Derivs& derivs, PathStorage& path,
             std::ostream& console = std::cout);
+
+// The derivative g(x) of a quadrature: gx[i] = g(x[i]) for i = 0..n-1, n from 1 to
+// kQuadratureStages.
+using QuadratureDerivs = std::function<void(const float* x, int32_t n, float* gx)>;
+inline constexpr int32_t kQuadratureStages = 4;
+
+// odeint(&ystart, 1, x1, x2, eps, h1, hmin, nok, nbad, derivs, path, console) bit for bit
+// when derivs(x, y, dydx) sets dydx[0] = g(x) and does nothing else that matters: g is
+// asked for x1 alone, then for the stages x + 0.3 h, x + 0.6 h, x + 1.0 h, x + 0.875 h of
+// every trial, in that order.
+void odeint_quadrature(float& ystart, float x1, float x2, float eps, float h1, float hmin,
+                       int32_t& nok, int32_t& nbad, const QuadratureDerivs& g, PathStorage& path,
+                       std::ostream& console = std::cout);
 
 // One quality-controlled step from x trying htry: y and x are advanced, hdid is the step
 // taken and hnext the proposed next step. dydx holds the derivatives at (x, y).

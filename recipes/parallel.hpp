@@ -43,20 +43,27 @@ int32_t available_cores();
 // not such a number throws std::invalid_argument naming it.
 int32_t thread_count(int32_t requested);
 
+// Where the serial stage of each item runs (ordered_parallel_staged).
+enum class StageOn {
+    caller,   // on the calling thread, which hands the staged items to the workers
+    workers,  // on the worker that takes the item, one stage at a time in index order
+};
+
 namespace detail {
 
 // An item that has no serial stage.
 struct NoStage {};
 
-// The scheduling and emission of ordered_parallel and ordered_parallel_staged: stage(i) on
-// the calling thread in index order, at most `window` items ahead of the next one to emit
-// (0 takes 4 * threads); compute(i, worker, staged) on the pool; emit(i, result) on the
+// The scheduling and emission of ordered_parallel and ordered_parallel_staged: stage(i) in
+// index order, at most `window` items ahead of the next one to emit (0 takes 4 * threads),
+// on the calling thread or (StageOn::workers) on the worker that then computes the item,
+// never two stages at once; compute(i, worker, staged) on the pool; emit(i, result) on the
 // calling thread in index order. The failure of index i (its stage or its compute) lets
 // every index below it be emitted and none above it, and is rethrown once every thread
 // has stopped; a failing emit stops the threads and is rethrown.
 template <class Stage, class Compute, class Emit>
-void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, Stage&& stage,
-                           Compute&& compute, Emit&& emit) {
+void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, StageOn stage_on,
+                           Stage&& stage, Compute&& compute, Emit&& emit) {
     using Staged = decltype(stage(int32_t{0}));
     using Result = decltype(compute(int32_t{0}, int32_t{0}, std::declval<Staged&>()));
     if (n <= 0) return;
@@ -70,6 +77,7 @@ void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, Stage&& s
         return;
     }
     if (window <= 0) window = 4 * threads;
+    const bool workers_stage = stage_on == StageOn::workers;
 
     struct Slot {
         std::optional<Staged> staged;
@@ -79,12 +87,40 @@ void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, Stage&& s
     };
     std::vector<Slot> slots(static_cast<std::size_t>(n));
     std::mutex m;
-    std::condition_variable work_ready;    // a staged item waits for a worker, or stop
+    std::condition_variable work_ready;    // an item may be taken (staged, or within the
+                                           // window), or stop
     std::condition_variable result_ready;  // a computed item waits for the emission
-    int32_t staged = 0;                    // items 0 .. staged-1 have been staged
-    int32_t next = 0;                      // the next staged item a worker takes
+    int32_t staged = 0;                    // items 0 .. staged-1 have been staged (caller)
+    int32_t next = 0;                      // the next item a worker takes
+    int32_t emitted = 0;                   // items 0 .. emitted-1 have been emitted
+    int32_t stage_end = n;                 // no item from here on is staged (a stage failed)
     bool stop = false;
+    std::mutex stage_turn;  // held by the worker that stages (StageOn::workers)
 
+    // Hands item i's result or failure to the emission.
+    auto finish = [&](int32_t i, std::optional<Result>& result, std::exception_ptr error) {
+        Slot& s = slots[static_cast<std::size_t>(i)];
+        {
+            std::lock_guard<std::mutex> lock(m);
+            s.staged.reset();
+            s.result = std::move(result);
+            s.error = error;
+            s.done = true;
+        }
+        result_ready.notify_one();
+    };
+    auto run_compute = [&](int32_t i, int32_t w, Staged& in) {
+        std::optional<Result> result;
+        std::exception_ptr error;
+        try {
+            result.emplace(compute(i, w, in));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finish(i, result, error);
+    };
+
+    // Takes the items the calling thread has staged.
     auto worker = [&](int32_t w) {
         for (;;) {
             int32_t i = 0;
@@ -94,36 +130,58 @@ void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, Stage&& s
                 if (stop || next >= n) return;
                 i = next++;
             }
-            Slot& s = slots[static_cast<std::size_t>(i)];
-            std::optional<Result> result;
-            std::exception_ptr error;
-            try {
-                result.emplace(compute(i, w, *s.staged));
-            } catch (...) {
-                error = std::current_exception();
-            }
+            run_compute(i, w, *slots[static_cast<std::size_t>(i)].staged);
+        }
+    };
+    // Stages the next item itself, in its turn, and computes it.
+    auto staging_worker = [&](int32_t w) {
+        for (;;) {
+            int32_t i = 0;
+            std::optional<Staged> in;
             {
-                std::lock_guard<std::mutex> lock(m);
-                s.staged.reset();
-                s.result = std::move(result);
-                s.error = error;
-                s.done = true;
+                std::lock_guard<std::mutex> turn(stage_turn);
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    work_ready.wait(lock, [&] {
+                        return stop || next >= stage_end ||
+                               static_cast<int64_t>(next) < static_cast<int64_t>(emitted) + window;
+                    });
+                    if (stop || next >= stage_end) return;
+                    i = next++;
+                }
+                try {
+                    in.emplace(stage(i));
+                } catch (...) {
+                    std::optional<Result> none;
+                    {
+                        std::lock_guard<std::mutex> lock(m);
+                        stage_end = i;
+                    }
+                    finish(i, none, std::current_exception());
+                    return;
+                }
             }
-            result_ready.notify_one();
+            run_compute(i, w, *in);
         }
     };
 
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads));
-    for (int32_t w = 0; w < threads; ++w) pool.emplace_back(worker, w);
+    for (int32_t w = 0; w < threads; ++w) {
+        if (workers_stage) {
+            pool.emplace_back(staging_worker, w);
+        } else {
+            pool.emplace_back(worker, w);
+        }
+    }
 
     std::exception_ptr failure;
-    int32_t stage_failed_at = n;  // the first item whose stage threw
+    int32_t stage_failed_at = n;  // the first item whose stage threw (caller)
     for (int32_t i = 0; i < n && !failure; ++i) {
         // stage ahead as far as the window allows (summed in 64 bits: any window is taken)
-        const int32_t stage_end =
+        const int32_t window_end =
             static_cast<int32_t>(std::min<int64_t>(n, static_cast<int64_t>(i) + window));
-        while (staged < stage_end && staged < stage_failed_at) {
+        while (!workers_stage && staged < window_end && staged < stage_failed_at) {
             const int32_t j = staged;
             Slot& s = slots[static_cast<std::size_t>(j)];
             try {
@@ -156,6 +214,13 @@ void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, Stage&& s
             failure = std::current_exception();
         }
         s->result.reset();
+        if (workers_stage) {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                emitted = i + 1;
+            }
+            work_ready.notify_one();  // only the worker whose turn it is waits on the window
+        }
     }
     {
         std::lock_guard<std::mutex> lock(m);
@@ -172,7 +237,7 @@ template <class Compute, class Emit>
 void ordered_parallel(int32_t n, int32_t threads, Compute&& compute, Emit&& emit,
                       int32_t window = 0) {
     detail::ordered_parallel_core(
-        n, threads, window, [](int32_t) { return detail::NoStage{}; },
+        n, threads, window, StageOn::caller, [](int32_t) { return detail::NoStage{}; },
         [&compute](int32_t i, int32_t w, detail::NoStage&) { return compute(i, w); }, emit);
 }
 

@@ -28,6 +28,11 @@ float gasdev(int32_t& seed, RandomState& state);
 // lies inside the unit circle, rsq = x^2 + y^2 stored as a 32-bit real. gasdev forms its
 // pair of deviates from it; a caller that only moves the stream past a pair draws it
 // alone.
+// The test of each pair against the circle is made exactly, in integers (random.cpp).
 void polar_point(int32_t& seed, RandomState& state, long double& x, long double& y, float& rsq);
+
+// Moves the stream past `count` polar points (none for count <= 0), as polar_point called
+// count times does, without forming them.
+void pass_polar_points(int32_t& seed, RandomState& state, int32_t count);
 
 }  // namespace korva

@@ -6,7 +6,9 @@
 // response; displacement, velocity or acceleration). The integral is posed as the
 // one-equation ODE dy/df = (2 pi f)^k A(f)^2, y(0) = 0, and solved by the adaptive
 // Cash-Karp Runge-Kutta integrator to the relative accuracy rv.eps_int, starting with a
-// trial step of 0.1 Hz and no lower bound on the step.
+// trial step of 0.1 Hz and no lower bound on the step. The integrand does not depend on y:
+// the integrator runs in its quadrature form (odeint_quadrature), the same steps and sums
+// from four spectrum evaluations per trial, each trial's four formed side by side.
 #pragma once
 
 #include <cstdint>

@@ -34,6 +34,11 @@ void form_spectrum_hunt(const ParameterSet& p, SpectrumHunt& h);
 // come in increasing order, as in the moment integration).
 long double spect_amp(ParameterSet& p, float f, SpectrumHunt& h);
 
+// spect_amp(p, f[i], h) into a[i] for i = 0..n-1 (n >= 0), bit for bit: each factor is
+// formed for a group of frequencies before the next factor, so that the evaluations run
+// side by side, and each product is taken in extended precision in the same order.
+void spect_amp(ParameterSet& p, const float* f, int32_t n, SpectrumHunt& h, long double* a);
+
 // Modulus of the displacement transfer function of an oscillator of frequency fosc (Hz)
 // and fractional damping damp: g / sqrt((fosc^2 - f^2)^2 + (2 damp f fosc)^2), with
 // g = f^2 for displacement input (idisvelacc = 0), 1/twopi^2 for acceleration input (2),

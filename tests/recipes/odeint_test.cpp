@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -195,6 +197,111 @@ TEST(OdeintFailures, MoreEquationsThanTheWorkVectorsHoldAreRefused) {
                      y.data(), korva::kOdeMaxEquations + 1, 0.0f, 1.0f, 1e-5f, 0.1f, 0.0f, nok,
                      nbad, [](float, const float*, float*) {}, path),
                  textio::Fatal);
+}
+
+// The quadrature form against the general driver on integrands of x alone: the same y,
+// the same counts of good and bad steps (bit for bit), no abscissa that odeint does not
+// also ask for, two derivatives fewer per accepted step, and the same failures.
+TEST(OdeintQuadrature, SameStepsAndBitsAsOdeintFromFewerDerivatives) {
+    using Fn = float (*)(float);
+    struct Case {
+        const char* name;
+        Fn g;
+        float y0, x1, x2, eps, h1;
+    };
+    const Case cases[] = {
+        {"constant", [](float) { return 1.0f; }, 0.0f, 0.0f, 100.0f, 1e-3f, 0.01f},
+        {"oscillation", [](float x) { return std::sin(50.0f * x); }, 1.0f, 0.0f, 3.0f, 1e-6f, 0.1f},
+        {"narrow peak", [](float x) { return std::exp(-200.0f * (x - 2.0f) * (x - 2.0f)); }, 0.0f,
+         0.0f, 5.0f, 1e-5f, 0.1f},
+        {"first step too long", [](float x) { return std::cos(x); }, 1.0f, 0.0f, 10.0f, 1e-6f,
+         10.0f},
+        {"backwards", [](float x) { return x * x * x; }, 2.0f, 3.0f, -1.0f, 1e-6f, 0.05f},
+        {"equal ends", [](float x) { return x; }, 1.5f, 3.0f, 3.0f, 1e-5f, 0.1f},
+        {"spectrum-like",
+         [](float f) {
+             const float a = f * f / (1.0f + (f / 0.5f) * (f / 0.5f)) *
+                             std::exp(-3.14159265f * f * 0.04f) / std::sqrt(1.0f + f * f * 0.0001f);
+             return a * a;
+         },
+         0.0f, 0.0f, 100.0f, 1e-5f, 0.1f},
+    };
+    for (const Case& c : cases) {
+        korva::PathStorage path;
+        std::vector<float> general_xs;
+        float y_general = c.y0;
+        int32_t nok_general = 0;
+        int32_t nbad_general = 0;
+        korva::odeint(
+            &y_general, 1, c.x1, c.x2, c.eps, c.h1, 0.0f, nok_general, nbad_general,
+            [&](float x, const float*, float* dydx) {
+                general_xs.push_back(x);
+                dydx[0] = c.g(x);
+            },
+            path);
+
+        std::vector<float> xs;
+        float y = c.y0;
+        int32_t nok = -1;
+        int32_t nbad = -1;
+        path.kmax = 5;
+        korva::odeint_quadrature(
+            y, c.x1, c.x2, c.eps, c.h1, 0.0f, nok, nbad,
+            [&](const float* x, int32_t n, float* gx) {
+                ASSERT_GE(n, 1);
+                ASSERT_LE(n, korva::kQuadratureStages);
+                for (int32_t i = 0; i < n; ++i) {
+                    xs.push_back(x[i]);
+                    gx[i] = c.g(x[i]);
+                }
+            },
+            path);
+        EXPECT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(y_general)) << c.name;
+        EXPECT_EQ(nok, nok_general) << c.name;
+        EXPECT_EQ(nbad, nbad_general) << c.name;
+        EXPECT_EQ(path.kmax, 0) << c.name;
+        // odeint: one derivative per step and five per trial; here one at x1 and four per
+        // trial.
+        ASSERT_EQ((xs.size() - 1) % 4, 0u) << c.name;
+        const size_t trials = (xs.size() - 1) / 4;
+        EXPECT_EQ(general_xs.size(), static_cast<size_t>(nok + nbad) + 5 * trials) << c.name;
+        for (float x : xs) {
+            EXPECT_NE(std::find(general_xs.begin(), general_xs.end(), x), general_xs.end())
+                << c.name << ": x = " << x;
+        }
+    }
+}
+
+TEST(OdeintQuadrature, FailsWhereOdeintFailsWithTheSameMessage) {
+    struct FailureCase {
+        const char* message;
+        float y0, x2, h1, hmin;
+        float (*g)(float);
+    };
+    const FailureCase cases[] = {
+        {" stepsize smaller than minimum in odeint\n", 1.0f, 10.0f, 0.01f, 1.0f,
+         [](float x) { return std::sin(50.0f * x); }},
+        {" too many steps in odeint\n", 1.0f, 1000.0f, 0.01f, 0.0f,
+         [](float x) { return std::sin(1000.0f * x); }},
+        {" stepsize underflow in rkqs\n", 0.0f, 1.0f, 0.1f, 0.0f,
+         [](float x) { return x >= 0.5f ? 1.0f : 0.0f; }},
+    };
+    for (const auto& c : cases) {
+        korva::PathStorage path;
+        float y = c.y0;
+        int32_t nok = 0;
+        int32_t nbad = 0;
+        CoutCapture capture;
+        EXPECT_THROW(korva::odeint_quadrature(
+                         y, 0.0f, c.x2, 1e-6f, c.h1, c.hmin, nok, nbad,
+                         [&](const float* x, int32_t n, float* gx) {
+                             for (int32_t i = 0; i < n; ++i) gx[i] = c.g(x[i]);
+                         },
+                         path),
+                     textio::Fatal)
+            << c.message;
+        EXPECT_EQ(capture.text(), c.message);
+    }
 }
 
 }  // namespace

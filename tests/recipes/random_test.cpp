@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "korva/routine_state.hpp"
 
@@ -149,6 +150,90 @@ TEST(Gasdev, SampleMomentsOfALongStream) {
     // Five standard errors of the mean (1/sqrt(n)) and of the variance (sqrt(2/n)).
     EXPECT_NEAR(mean, 0.0, 5.0 / std::sqrt(double{kSamples}));
     EXPECT_NEAR(variance, 1.0, 5.0 * std::sqrt(2.0 / kSamples));
+}
+
+// The polar method written out in extended precision from ran1, as the model states it:
+// x, y = 2 ran1 - 1 until x^2 + y^2, stored as a 32-bit real, lies in (0, 1).
+void reference_polar_point(int32_t& seed, korva::RandomState& state, long double& x, long double& y,
+                           float& rsq) {
+    do {
+        x = 2.0L * korva::ran1(seed, state) - 1.0L;
+        y = 2.0L * korva::ran1(seed, state) - 1.0L;
+        rsq = static_cast<float>(x * x + y * y);
+    } while (rsq >= 1.0f || rsq == 0.0f);
+}
+
+bool same_state(const korva::RandomState& a, const korva::RandomState& b) {
+    return a.iv == b.iv && a.iy == b.iy && a.iset == b.iset && bits(a.gset) == bits(b.gset);
+}
+
+// polar_point and pass_polar_points against the extended-precision loop: the same point,
+// bit for bit, and the same stream after it (one point at a time, and many passed at once), over
+// long streams from several seeds and for pairs set up in the shuffle table at the edges of the
+// test: just outside and just inside the circle (the rounding of x^2 + y^2 to 32 bits decides), the
+// centre (rsq = 0) and the clamped largest deviate.
+TEST(PolarPoint, SameBitsAndStreamAsTheExtendedPrecisionLoop) {
+    auto check_from = [](int32_t seed0, const korva::RandomState& state0, int points,
+                         const std::string& what) {
+        int32_t seed_ref = seed0, seed_new = seed0, seed_pass = seed0;
+        korva::RandomState ref = state0, mine = state0, passed = state0;
+        for (int i = 0; i < points; ++i) {
+            long double xr = 0.0L, yr = 0.0L, x = 0.0L, y = 0.0L;
+            float rr = 0.0f, r = 0.0f;
+            reference_polar_point(seed_ref, ref, xr, yr, rr);
+            korva::polar_point(seed_new, mine, x, y, r);
+            korva::pass_polar_points(seed_pass, passed, 1);
+            ASSERT_TRUE(x == xr && y == yr && std::signbit(x) == std::signbit(xr))
+                << what << ", point " << i;
+            ASSERT_EQ(bits(r), bits(rr)) << what << ", point " << i;
+            ASSERT_EQ(seed_new, seed_ref) << what << ", point " << i;
+            ASSERT_EQ(seed_pass, seed_ref) << what << ", point " << i;
+            ASSERT_TRUE(same_state(mine, ref) && same_state(passed, ref))
+                << what << ", point " << i;
+        }
+        int32_t seed_bulk = seed0;
+        korva::RandomState bulk = state0;
+        korva::pass_polar_points(seed_bulk, bulk, points);
+        EXPECT_EQ(seed_bulk, seed_ref) << what;
+        EXPECT_TRUE(same_state(bulk, ref)) << what;
+        korva::pass_polar_points(seed_bulk, bulk, 0);
+        korva::pass_polar_points(seed_bulk, bulk, -3);
+        EXPECT_EQ(seed_bulk, seed_ref) << what << ": no points passed";
+    };
+    for (int32_t seed : {-1, -123, 0, 7, INT32_MIN, -2147483647}) {
+        check_from(seed, korva::RandomState{}, 200000, "seed " + std::to_string(seed));
+    }
+
+    // The table hands out n1, then n2 (the deviates n 2^-31 before the clamp), from a
+    // running stream.
+    auto primed = [](int32_t n1, int32_t n2) {
+        korva::RandomState s;
+        int32_t seed = -5;
+        korva::ran1(seed, s);
+        const int32_t kNdiv = 1 << 26;
+        s.iv[s.iy / kNdiv] = n1;
+        s.iv[n1 / kNdiv] = n2;
+        EXPECT_NE(s.iy / kNdiv, n1 / kNdiv);
+        return std::pair{seed, s};
+    };
+    const int32_t half = 1 << 30;  // x = 0
+    struct Pair {
+        int32_t n1, n2;
+        const char* what;
+    };
+    const Pair pairs[] = {
+        // x = -(1 - 2^-26): x^2 = 1 - 2^-25 + 2^-52 rounds up to 1, outside
+        {16, half, "just outside"},
+        // x = -(1 - 17 2^-30): x^2 = 1 - 2^-25 - 2^-29 + ... rounds to 1 - 2^-24, inside
+        {17, half, "just inside"},
+        {half, half, "centre"},
+        {2147483647, half + 5, "largest deviate, clamped"},
+        {1 << 29, (1 << 30) + (1 << 29), "inside, both non-zero"},
+    };
+    for (const Pair& pr : pairs) {
+        auto [seed, state] = primed(pr.n1, pr.n2);
+        check_from(seed, state, 3, pr.what);
+    }
 }
 
 }  // namespace

@@ -298,5 +298,57 @@ TEST(SpectAmpHunt, EveryAmplitudeIsBitForBitThePlainOne) {
     }
 }
 
+// The spectrum of a group of frequencies against one frequency at a time: the same bits for
+// every source model, kind of motion and oscillator, with and without the low cut, in
+// groups of every size from none to more than the factors are formed for side by side.
+TEST(SpectAmpGroup, EveryAmplitudeIsBitForBitTheSingleOne) {
+    std::vector<float> freqs = {0.0f, 0.001f, 0.1f, 1.0f, 10.0f, 2.0f, 1.9f, 50.0f, 80.0f};
+    uint32_t state = 2024u;
+    for (int i = 0; i < 300; ++i) {
+        state = state * 1664525u + 1013904223u;
+        freqs.push_back(static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 60.0f);
+    }
+    const int32_t group_sizes[] = {0, 1, 3, 4, 7, 8, 9, 16, 17, 40};
+    struct Motion {
+        int32_t igm_or_osc, idisvelacc;
+    };
+    const Motion motions[] = {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 2}, {2, 1}};
+    for (int32_t numsource = 1; numsource <= 10; ++numsource) {
+        for (float fcut : {0.1f, 0.0f}) {
+            ParameterSet p = full_model();
+            p.source_shape_params.numsource = numsource;
+            p.source_scale_params.fbdfa = 4.0f;
+            p.lowcut_filter__params.fcut = fcut;
+            set_pair(p);
+            for (const Motion& m : motions) {
+                p.const_params.igm_or_osc = m.igm_or_osc;
+                p.const_params.idisvelacc = m.idisvelacc;
+                p.rs.fosc = 2.0f;
+                p.rs.damp = 0.05f;
+                SpectrumHunt single_hunt;
+                form_spectrum_hunt(p, single_hunt);
+                SpectrumHunt group_hunt;
+                form_spectrum_hunt(p, group_hunt);
+                std::vector<long double> group(freqs.size());
+                size_t start = 0;
+                for (size_t g = 0; start < freqs.size(); ++g) {
+                    const size_t n =
+                        std::min(freqs.size() - start,
+                                 static_cast<size_t>(group_sizes[g % std::size(group_sizes)]));
+                    spect_amp(p, freqs.data() + start, static_cast<int32_t>(n), group_hunt,
+                              group.data() + start);
+                    start += n;
+                }
+                for (size_t i = 0; i < freqs.size(); ++i) {
+                    const long double single = spect_amp(p, freqs[i], single_hunt);
+                    ASSERT_TRUE(single == group[i] || (std::isnan(single) && std::isnan(group[i])))
+                        << "numsource " << numsource << ", fcut " << fcut << ", igm_or_osc "
+                        << m.igm_or_osc << ", idisvelacc " << m.idisvelacc << ", f = " << freqs[i];
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korva
