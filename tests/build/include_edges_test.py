@@ -31,7 +31,7 @@ for name, (folder, deps) in sorted(units.items()):
     for src in sorted((root / folder).glob("*.[ch]pp")):
         for target in include.findall(src.read_text(errors="replace")):
             parts = target.split("/")
-            for n in (2, 1):  # programs/frame/x.hpp before textio/x.hpp
+            for n in (3, 2, 1):  # the longest folder first: programs/frame/time_domain/
                 lib = folder_to_lib.get("/".join(parts[:n])) if len(parts) > n else None
                 if lib:
                     break
