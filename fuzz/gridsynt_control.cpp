@@ -1,5 +1,5 @@
-// gridsynt's control file: the item lines and the cases, read by the program's own
-// functions (its source is compiled into the target).
+// gridsynt's control file: the item lines and the cases, read by the batch frame as the
+// program reads them (its source is compiled into the target).
 #include <memory>
 #include <sstream>
 
@@ -10,20 +10,12 @@
 #undef main
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string name = korva_fuzz::scratch_path("gridsynt.ctl");
+    korva_fuzz::write_file(name, korva_fuzz::as_text(data, size));
     korva_fuzz::refusals_allowed([&] {
-        std::istringstream in{std::string(korva_fuzz::as_text(data, size))};
-        textio::FreeReader ctl(in, "gridsynt.ctl");
-        for (int k = 0; k < 5; ++k) {
-            ctl.skip_lines(1);
-            const std::string item = ctl.read_line_padded(korva::kLineLength);
-            if (k == 4) textio::trimmed(item.substr(1, 4));
-        }
-        std::string line;
-        if (!ctl.read_line(line)) return;
-        while (ctl.read_line(line)) {
-            if (korva::blank_line(line)) continue;
-            korva::read_case(line, "gridsynt.ctl", ctl.line_number());
-        }
+        korva::ControlReader ctl(name);
+        korva::read_case_list_control(ctl);
+        if (ctl.skip_if_any()) korva::read_cases(ctl.reader());
     });
     return 0;
 }

@@ -10,11 +10,12 @@
 #undef main
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string name = korva_fuzz::scratch_path("peakgrid.ctl");
+    korva_fuzz::write_file(name, korva_fuzz::as_text(data, size));
     korva_fuzz::refusals_allowed([&] {
-        std::istringstream in{std::string(korva_fuzz::as_text(data, size))};
-        textio::FreeReader ctl(in, "peakgrid.ctl");
+        korva::ControlReader ctl(name);
         std::ostringstream summary;
-        for (int k = 0; k < 8; ++k) ctl.read_line_padded(80);  // title to the stem
+        for (int k = 0; k < 8; ++k) ctl.line();  // title to the stem
         korva::Grid g;
         korva::read_grid(ctl, summary, g);
         auto p = std::make_unique<korva::ParameterSet>();

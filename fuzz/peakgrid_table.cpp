@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             auto* old = std::cerr.rdbuf(err.rdbuf());
             try {
                 textio::RunInputs inputs;
-                process(Triple{padded(num), padded(den), padded(out)}, log_values, inputs);
+                process(Triple{padded(num), padded(den), padded(out)}, log_values, false, inputs);
             } catch (...) {
                 std::cerr.rdbuf(old);
                 throw;
