@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,11 +143,12 @@ void get_npts(ParameterSet& p, int32_t& nstart, int32_t& nstop, int32_t& npw2, f
 }
 
 RecordSynthesis::RecordSynthesis(ParameterSet& p, int32_t nstart, int32_t nstop, int32_t npw2,
-                                 float te)
+                                 float te, int32_t threads)
     : nstart_(nstart),
       nstop_(nstop),
       npw2_(npw2),
       dt_(p.tdsim_params.dt),
+      te_(te),
       iran_type_(p.tdsim_params.iran_type),
       box_(p.wind_params.indxwind == 0) {
     // The noise is drawn into positions nstart..nstop of a record of npw2 samples.
@@ -158,13 +161,12 @@ RecordSynthesis::RecordSynthesis(ParameterSet& p, int32_t nstart, int32_t nstop,
     const float dt = dt_;
     const auto& w = p.wind_params;
     // The box window's factors are all 1 (a ramp of 0 samples: the taper fraction only
-    // lengthens the noise), so it multiplies nothing.
-    if (!box_) {
-        window_.resize(static_cast<std::size_t>(nstop - nstart + 1));
-        for (int32_t i = nstart; i <= nstop; ++i) {
-            const float t = dt * static_cast<float>(i - nstart);
-            window_[i - nstart] = wind_exp(p, t, te, w.eps_w, w.eta_w, p.misc.new_mr);
-        }
+    // lengthens the noise), so it multiplies nothing. The first factor of the exponential
+    // window derives its shape (clearing new_mr); the others depend on their time alone.
+    nwin_ = box_ ? 0 : nstop - nstart + 1;
+    if (nwin_ > 0) {
+        window_.resize(static_cast<std::size_t>(nwin_));
+        window_[0] = wind_exp(p, dt * 0.0f, te, w.eps_w, w.eta_w, p.misc.new_mr);
     }
 
     const_am0_gsprd(p);
@@ -172,24 +174,69 @@ RecordSynthesis::RecordSynthesis(ParameterSet& p, int32_t nstart, int32_t nstop,
     p.const_params.idisvelacc = 2;
 
     // The Fourier amplitude of ground acceleration (cm/s) at the record's frequencies.
-    const float df = 1.0f / (dt * static_cast<float>(npw2));
     spectrum_.assign(static_cast<std::size_t>(npw2 / 2), 0.0f);
     // The first frequency alone (any fault of the model is found there, as at every
-    // frequency), then groups of increasing frequencies whose factors are formed side by
-    // side: the amplitudes of spect_amp(p, f) bit for bit.
-    spectrum_[1] = static_cast<float>(spect_amp(p, df));
-    SpectrumHunt hunt;
-    form_spectrum_hunt(p, hunt);
-    constexpr int32_t kGroup = 64;
-    std::array<float, kGroup> freq;
-    std::array<long double, kGroup> amp;
-    for (int32_t k0 = 2; k0 <= npw2 / 2 - 1; k0 += kGroup) {
-        const int32_t m = std::min(kGroup, npw2 / 2 - k0);
-        for (int32_t i = 0; i < m; ++i) freq[i] = static_cast<float>(k0 + i) * df;
-        spect_amp(p, freq.data(), m, hunt, amp.data());
-        for (int32_t i = 0; i < m; ++i) spectrum_[k0 + i] = static_cast<float>(amp[i]);
+    // frequency); the other frequencies and window factors in blocks (form_block).
+    spectrum_[1] = static_cast<float>(spect_amp(p, 1.0f / (dt * static_cast<float>(npw2))));
+    blocks_ = std::max((npw2 / 2 - 2 + kGroup - 1) / kGroup, int32_t{1});
+    if (threads > 1) {
+        deferred_ = std::make_unique<Deferred>(p, blocks_);
+    } else {
+        for (int32_t b = 0; b < blocks_; ++b) form_block(p, b);
     }
     nyquist_amp_ = static_cast<float>(spect_amp(p, 1.0f / (2.0f * dt)));
+}
+
+RecordSynthesis::~RecordSynthesis() = default;
+
+void RecordSynthesis::form_block(ParameterSet& q, int32_t b) const {
+    const float dt = dt_;
+    const auto& w = q.wind_params;
+    const int32_t i1 = static_cast<int32_t>(static_cast<int64_t>(nwin_) * (b + 1) / blocks_);
+    int32_t shaped = 0;  // the exponential window's shape is already derived
+    for (int32_t i =
+             std::max(int32_t{1}, static_cast<int32_t>(static_cast<int64_t>(nwin_) * b / blocks_));
+         i < i1; ++i) {
+        const float t = dt * static_cast<float>(i);
+        window_[i] = wind_exp(q, t, te_, w.eps_w, w.eta_w, shaped);
+    }
+    // A group of increasing frequencies whose factors are formed side by side: the
+    // amplitudes of spect_amp(p, f) bit for bit.
+    const float df = 1.0f / (dt * static_cast<float>(npw2_));
+    const int32_t k0 = 2 + b * kGroup;
+    const int32_t m = std::min(kGroup, npw2_ / 2 - k0);
+    if (m <= 0) return;
+    SpectrumHunt hunt;
+    form_spectrum_hunt(q, hunt);
+    std::array<float, kGroup> freq;
+    std::array<long double, kGroup> amp;
+    for (int32_t i = 0; i < m; ++i) freq[i] = static_cast<float>(k0 + i) * df;
+    spect_amp(q, freq.data(), m, hunt, amp.data());
+    for (int32_t i = 0; i < m; ++i) spectrum_[k0 + i] = static_cast<float>(amp[i]);
+}
+
+void RecordSynthesis::complete_tables() const {
+    Deferred& d = *deferred_;
+    std::optional<ParameterSet> q;  // this thread's copy, made when it takes a block
+    for (;;) {
+        const int32_t b = d.next.fetch_add(1, std::memory_order_relaxed);
+        if (b >= blocks_) break;
+        if (!q) q.emplace(d.model);
+        try {
+            form_block(*q, b);
+        } catch (...) {
+            d.errors[static_cast<std::size_t>(b)] = std::current_exception();
+        }
+        d.done.fetch_add(1, std::memory_order_release);
+        d.done.notify_all();
+    }
+    for (int32_t n = d.done.load(std::memory_order_acquire); n < blocks_;
+         n = d.done.load(std::memory_order_acquire)) {
+        d.done.wait(n, std::memory_order_acquire);
+    }
+    for (const std::exception_ptr& e : d.errors) {
+        if (e) std::rethrow_exception(e);
+    }
 }
 
 void RecordSynthesis::draw_noise(int32_t& iseed, RandomState& random, float* work) const {
@@ -237,6 +284,7 @@ void RecordSynthesis::skip_noise(int32_t& iseed, RandomState& random) const {
 }
 
 void RecordSynthesis::shape(float* work, float* acc) const {
+    if (deferred_) complete_tables();
     const int32_t npw2 = npw2_;
     if (!box_) {
         for (int32_t i = nstart_; i <= nstop_; ++i) work[i - 1] *= window_[i - nstart_];

@@ -14,7 +14,10 @@
 // seed tdsim_params.iseed; then acc_ts once per record with the same layout.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include "korva/parameter_set.hpp"
@@ -43,8 +46,16 @@ class RecordSynthesis {
 public:
     // For the layout get_npts returned. Sets igm_or_osc = 1, idisvelacc = 2 and the
     // spectral level (const_am0_gsprd), and the exponential window's shape (clearing
-    // new_mr when it is set), as acc_ts does.
-    RecordSynthesis(ParameterSet& p, int32_t nstart, int32_t nstop, int32_t npw2, float te);
+    // new_mr when it is set), as acc_ts does. With threads > 1 the window and the spectrum
+    // beyond the first frequency are left to the threads that shape the records: each call
+    // of shape first takes blocks of them that no thread has taken yet and waits until all
+    // are formed, so that they are formed side by side by the first records' threads (each
+    // block on a copy of p made here, the same values for any thread count).
+    RecordSynthesis(ParameterSet& p, int32_t nstart, int32_t nstop, int32_t npw2, float te,
+                    int32_t threads = 1);
+    ~RecordSynthesis();
+    RecordSynthesis(const RecordSynthesis&) = delete;
+    RecordSynthesis& operator=(const RecordSynthesis&) = delete;
 
     int32_t npw2() const { return npw2_; }
 
@@ -65,13 +76,37 @@ public:
     void shape(float* work, float* acc) const;
 
 private:
+    // Frequencies per block of the spectrum: k = 2 + 64 b .. 65 + 64 b, with the window
+    // factors of the same share of the noise (from the second on).
+    static constexpr int32_t kGroup = 64;
+
+    // The blocks left to the records' threads, and the parameter set they are formed from.
+    struct Deferred {
+        Deferred(const ParameterSet& p, int32_t blocks)
+            : model(p), errors(static_cast<std::size_t>(blocks)) {}
+        const ParameterSet model;
+        std::atomic<int32_t> next{0};  // the next block to take
+        std::atomic<int32_t> done{0};  // blocks formed
+        std::vector<std::exception_ptr> errors;
+    };
+
+    // Forms block b of the window and the spectrum with the parameter set q.
+    void form_block(ParameterSet& q, int32_t b) const;
+    // Takes blocks until none is left, waits for the others; rethrows a block's failure.
+    void complete_tables() const;
+
     int32_t nstart_, nstop_, npw2_;
-    float dt_;
+    float dt_, te_;
     int32_t iran_type_;
     bool box_;
-    std::vector<float> window_;    // factor of noise sample nstart + i (exponential window)
-    std::vector<float> spectrum_;  // amplitude at frequency k*df, k = 1 .. npw2/2-1 (index k)
-    float nyquist_amp_ = 0.0f;     // amplitude at 1/(2 dt)
+    int32_t nwin_ = 0;    // window factors (0: box window)
+    int32_t blocks_ = 1;  // blocks of the window and spectrum
+    // Formed in the constructor, or block by block by the first calls of shape; only read
+    // once every block is formed.
+    mutable std::vector<float> window_;    // factor of noise sample nstart + i (exponential)
+    mutable std::vector<float> spectrum_;  // amplitude at frequency k*df, k = 1 .. npw2/2-1
+    float nyquist_amp_ = 0.0f;             // amplitude at 1/(2 dt)
+    std::unique_ptr<Deferred> deferred_;
 };
 
 // Box window at 1-based sample i: 0 outside nstart..nstop, 1 inside, with a raised-sine

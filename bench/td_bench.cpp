@@ -1,6 +1,9 @@
 // Timing of the time-domain kernels on the bundled generic-rock model (M 7 at 20 km,
 // dt = 0.005 s, exponential window, 8192 samples):
 //   BM_acc_ts               one synthetic record (noise, window, FFT, spectral shaping)
+//   BM_record_synthesis     what the records of a pair share: the window and the model
+//                           spectrum at the record's frequencies (RecordSynthesis, formed
+//                           on one thread), a fixed cost of every time-domain run
 //   BM_record_noise/D       one record's noise: D = 1 drawn (draw_noise), D = 0 passed over
 //                           (skip_noise, the serial share of a record on several threads)
 //   BM_rdcalcdp_8192/T      one oscillator of period T ms over 8192 samples
@@ -50,6 +53,19 @@ void BM_acc_ts(benchmark::State& state) {
     state.counters["per_record"] = time_per(1.0);
 }
 BENCHMARK(BM_acc_ts)->Unit(benchmark::kMicrosecond);
+
+void BM_record_synthesis(benchmark::State& state) {
+    auto p = bench::generic_rock(1);
+    const bench::RecordLayout l = bench::time_domain_layout(*p);
+    for (auto _ : state) {
+        p->misc.new_mr = 1;  // the window's shape derived anew, as for a new pair
+        const korva::RecordSynthesis synthesis(*p, l.nstart, l.nstop, l.npw2, l.te);
+        benchmark::DoNotOptimize(&synthesis);
+    }
+    state.counters["npw2"] = l.npw2;
+    state.counters["per_pair"] = time_per(1.0);
+}
+BENCHMARK(BM_record_synthesis)->Unit(benchmark::kMicrosecond);
 
 void BM_record_noise(benchmark::State& state) {
     auto p = bench::generic_rock(1);

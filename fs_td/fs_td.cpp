@@ -22,7 +22,7 @@ FsTdResult fs_td(ParameterSet& p, textio::Console& con, const float* per, int32_
     require_simulations(p, "fs_td");
     RecordSums sums(p, per, nper, psvcalc, npw2);
     restart_random_stream(p);
-    const RecordSynthesis synthesis(p, nstart, nstop, npw2, te);
+    const RecordSynthesis synthesis(p, nstart, nstop, npw2, te, run.threads);
     const int32_t nsims = p.tdsim_params.nsims;
     FsTdResult result;
     {

@@ -14,7 +14,7 @@ TdResult gm_td(ParameterSet& p, const float* per, int32_t nper, char psvcalc, in
     require_simulations(p, "gm_td");
     RecordSums sums(p, per, nper, psvcalc, npw2);
     restart_random_stream(p);
-    const RecordSynthesis synthesis(p, nstart, nstop, npw2, te);
+    const RecordSynthesis synthesis(p, nstart, nstop, npw2, te, run.threads);
 
     const int32_t nsims = p.tdsim_params.nsims;
     textio::write(std::cout, "A", "");

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recipes/fft.hpp"
@@ -444,6 +445,58 @@ TEST(RecordSynthesis, DrawnAndShapedIsTheRecordOfAccTs) {
     synthesis.draw_noise(seed, random, work.data());
     synthesis.shape(work.data(), got.data());
     for (int32_t i = 0; i < npw2; ++i) ASSERT_EQ(got[i], expected[i]) << "sample " << i;
+}
+
+// The window and the spectrum left to the threads that shape the records: as many threads
+// as the synthesis was made for shape a record each at the same time, and every record is
+// the record of one thread bit for bit; the parameter set is left as one thread leaves it
+// (the exponential window's shape derived once, the spectrum's settings). Both windows.
+TEST(RecordSynthesis, TablesFormedByTheShapingThreadsGiveTheSameRecords) {
+    for (const int32_t indxwind : {0, 1}) {
+        ParameterSet base = model();
+        base.wind_params.indxwind = indxwind;
+        base.misc.new_mr = 1;
+        int32_t nstart = 0, nstop = 0, npw2 = 0;
+        float te = 0.0f;
+        get_npts(base, nstart, nstop, npw2, te);
+        base.tdsim_params.iseed = -91;
+        auto record = [&](const RecordSynthesis& s, const ParameterSet& q) {
+            std::vector<float> work(npw2), acc(npw2);
+            int32_t seed = q.tdsim_params.iseed;
+            RandomState random = q.state.random;
+            s.draw_noise(seed, random, work.data());
+            s.shape(work.data(), acc.data());
+            return acc;
+        };
+        ParameterSet p1 = base;
+        const RecordSynthesis one(p1, nstart, nstop, npw2, te, 1);
+        const std::vector<float> expected = record(one, p1);
+        for (const int32_t threads : {2, 7, 16}) {
+            ParameterSet pn = base;
+            const RecordSynthesis many(pn, nstart, nstop, npw2, te, threads);
+            std::vector<std::vector<float>> got(static_cast<std::size_t>(threads));
+            std::vector<std::thread> pool;
+            for (int32_t t = 0; t < threads; ++t) {
+                pool.emplace_back([&, t] { got[t] = record(many, pn); });
+            }
+            for (auto& t : pool) t.join();
+            for (int32_t t = 0; t < threads; ++t) {
+                ASSERT_EQ(got[t].size(), expected.size());
+                for (int32_t i = 0; i < npw2; ++i) {
+                    ASSERT_EQ(got[t][i], expected[i])
+                        << "window " << indxwind << ", " << threads << " threads, thread " << t
+                        << ", sample " << i;
+                }
+            }
+            EXPECT_EQ(pn.misc.new_mr, p1.misc.new_mr) << threads;
+            EXPECT_EQ(pn.state.wind_exp.a, p1.state.wind_exp.a) << threads;
+            EXPECT_EQ(pn.state.wind_exp.b, p1.state.wind_exp.b) << threads;
+            EXPECT_EQ(pn.state.wind_exp.c, p1.state.wind_exp.c) << threads;
+            EXPECT_EQ(pn.const_params.const_am0_gsprd_value, p1.const_params.const_am0_gsprd_value);
+            EXPECT_EQ(pn.const_params.igm_or_osc, 1);
+            EXPECT_EQ(pn.const_params.idisvelacc, 2);
+        }
+    }
 }
 
 }  // namespace
