@@ -50,7 +50,7 @@ TEST(GridsyntCsv, CaseRowsAgreeWithTheColumnFile) {
         EXPECT_EQ(csv.text(k, "measure"), c.measure);
         EXPECT_EQ(csv.text(k, "unit"), c.unit);
         // indx damp T M R psa(cgs) psa(g) Arias(cgs)
-        const std::vector<std::string> f = e2e::fields_of(col[k + 1]);
+        const std::vector<std::string> f = e2e::blank_fields(col[k + 1]);
         ASSERT_EQ(f.size(), 8u);
         EXPECT_TRUE(e2e::prints_as(csv.value(k, "value"), f[5])) << csv.text(k, "value");
         EXPECT_TRUE(e2e::prints_as(csv.value(k, "arias_cm_s"), f[7]));
