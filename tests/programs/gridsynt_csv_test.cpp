@@ -68,20 +68,8 @@ TEST(GridsyntCsv, ShardedRunMergesToTheWholeRunsCsv) {
     const auto dir = e2e::scratch_dir("gridsynt_csv_shards");
     e2e::golden_inputs("gridsynt", "control_file_cases", dir);
     ASSERT_EQ(e2e::run_program("gridsynt", dir, "", 120, {"--csv", "gs.ctl"}).status, 0);
-    for (const char* k : {"1/2", "2/2"}) {
-        ASSERT_EQ(
-            e2e::run_program("gridsynt", dir, "", 120, {"--csv", "--shard", k, "gs.ctl"}).status,
-            0);
-    }
-    ASSERT_EQ(e2e::run_program("korva-merge", dir, "", 120,
-                               {"--csv", "-o", "merged", "shard-1-of-2", "shard-2-of-2"})
-                  .status,
-              0);
-    for (const char* csv : {"gs.csv"}) {
-        const std::vector<std::string> whole = e2e::read_lines(dir / csv);
-        EXPECT_FALSE(whole.empty()) << csv;
-        EXPECT_EQ(e2e::read_lines(dir / "merged" / csv), whole) << csv;
-    }
+    ASSERT_NO_FATAL_FAILURE(e2e::run_shards_and_merge("gridsynt", dir, "gs.ctl", 120));
+    e2e::expect_merged_as_whole(dir, {"gs.csv"});
 }
 
 }  // namespace

@@ -78,6 +78,33 @@ inline std::string golden_inputs(const std::string& program, const std::string& 
     return input;
 }
 
+// A batch run with --csv split in two shards (--shard 1/2 and 2/2 in `dir`) and merged by
+// korva-merge --csv into dir/merged; every run must end with status 0.
+inline void run_shards_and_merge(const std::string& program, const std::filesystem::path& dir,
+                                 const std::string& control, int timeout_seconds) {
+    for (const char* k : {"1/2", "2/2"}) {
+        ASSERT_EQ(
+            run_program(program, dir, "", timeout_seconds, {"--csv", "--shard", k, control}).status,
+            0)
+            << program << " --shard " << k;
+    }
+    ASSERT_EQ(run_program("korva-merge", dir, "", timeout_seconds,
+                          {"--csv", "-o", "merged", "shard-1-of-2", "shard-2-of-2"})
+                  .status,
+              0);
+}
+
+// The CSV files of a whole run in `dir` and those of its merged shards in dir/merged: the
+// same lines, and not empty.
+inline void expect_merged_as_whole(const std::filesystem::path& dir,
+                                   const std::vector<std::string>& csv_files) {
+    for (const std::string& csv : csv_files) {
+        const std::vector<std::string> whole = read_lines(dir / csv);
+        EXPECT_FALSE(whole.empty()) << csv;
+        EXPECT_EQ(read_lines(dir / "merged" / csv), whole) << csv;
+    }
+}
+
 // The summary's result lines of each pair of a wavesynt or spekstat run against the rows
 // of the summary's CSV file: the record-layout line (with te or without), the peaks and
 // the Arias intensity with their relative errors.
