@@ -14,8 +14,7 @@ constexpr std::size_t kSmcField = 10;  // 8 acceleration fields of 10 columns a 
 
 TEST(AccwriteCsv, SampleRowsAgreeWithEachSmcFile) {
     const auto dir = e2e::scratch_dir("accwrite_csv");
-    const std::string input = e2e::golden_inputs("accwrite", "two_smc_records", dir);
-    const e2e::RunResult r = e2e::run_program("accwrite", dir, input, 120, {"--csv"});
+    const e2e::RunResult r = e2e::run_golden("accwrite", "two_smc_records", dir, {"--csv"});
     ASSERT_EQ(r.status, 0);
     for (const char* stem : {"run001", "run002"}) {
         SCOPED_TRACE(stem);

@@ -14,8 +14,7 @@ namespace {
 
 TEST(GridsyntCsv, CaseRowsAgreeWithTheColumnFile) {
     const auto dir = e2e::scratch_dir("gridsynt_csv");
-    const std::string input = e2e::golden_inputs("gridsynt", "control_file_cases", dir);
-    const e2e::RunResult r = e2e::run_program("gridsynt", dir, input, 120, {"--csv"});
+    const e2e::RunResult r = e2e::run_golden("gridsynt", "control_file_cases", dir, {"--csv"});
     ASSERT_EQ(r.status, 0);
 
     const e2e::CsvTable csv = e2e::read_csv(dir / "gs.csv");

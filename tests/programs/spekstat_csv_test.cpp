@@ -12,8 +12,7 @@ namespace {
 
 TEST(SpekstatCsv, FourierAndSummaryRowsAgreeWithTheirFiles) {
     const auto dir = e2e::scratch_dir("spekstat_csv");
-    const std::string input = e2e::golden_inputs("spekstat", "fourier_statistics", dir);
-    const e2e::RunResult r = e2e::run_program("spekstat", dir, input, 120, {"--csv"});
+    const e2e::RunResult r = e2e::run_golden("spekstat", "fourier_statistics", dir, {"--csv"});
     ASSERT_EQ(r.status, 0);
 
     // fstd file "m60r20" (no extension): m60r20.csv

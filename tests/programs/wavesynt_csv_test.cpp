@@ -24,8 +24,7 @@ CsvRun csv_run() {
     CsvRun r;
     r.dir = e2e::scratch_dir(std::string("wavesynt_csv_") +
                              testing::UnitTest::GetInstance()->current_test_info()->name());
-    const std::string input = e2e::golden_inputs("wavesynt", "spectra_records_two_pairs", r.dir);
-    r.result = e2e::run_program("wavesynt", r.dir, input, 120, {"--csv"});
+    r.result = e2e::run_golden("wavesynt", "spectra_records_two_pairs", r.dir, {"--csv"});
     return r;
 }
 

@@ -78,6 +78,14 @@ inline std::string golden_inputs(const std::string& program, const std::string& 
     return input;
 }
 
+// The golden case PROGRAM/CASE run in `dir` on its inputs and standard input with `args`.
+inline RunResult run_golden(const std::string& program, const std::string& name,
+                            const std::filesystem::path& dir,
+                            const std::vector<std::string>& args) {
+    const std::string input = golden_inputs(program, name, dir);
+    return run_program(program, dir, input, 120, args);
+}
+
 // A batch run with --csv split in two shards (--shard 1/2 and 2/2 in `dir`) and merged by
 // korva-merge --csv into dir/merged; every run must end with status 0.
 inline void run_shards_and_merge(const std::string& program, const std::filesystem::path& dir,
