@@ -16,6 +16,26 @@ namespace {
 // Turns beta (km/s) and (stress/moment)^(1/3) in bars and dyne*cm into a corner in Hz.
 constexpr float kCornerConstant = 4906000.0f;
 
+// An empirical two-corner fit with one corner up to `amag_single`: there
+// fb = 10^(fb_single - amag/2) = fa and am0b_m0fa = 1; above it fa, fb and am0b_m0fa are
+// each 10^(a - b amag).
+struct TwoCornerFit {
+    float amag_single, fb_single;
+    float fa_a, fa_b, fb_a, fb_b, eps_a, eps_b;
+};
+
+void set_corners(SourceScaleParams& sc, float amag, const TwoCornerFit& f) {
+    if (amag <= f.amag_single) {
+        sc.fb = std::pow(10.0f, f.fb_single - 0.5f * amag);
+        sc.fa = sc.fb;
+        sc.am0b_m0fa = 1.0f;
+    } else {
+        sc.fa = std::pow(10.0f, f.fa_a - f.fa_b * amag);
+        sc.fb = std::pow(10.0f, f.fb_a - f.fb_b * amag);
+        sc.am0b_m0fa = std::pow(10.0f, f.eps_a - f.eps_b * amag);
+    }
+}
+
 }  // namespace
 
 void stop_illegal_numsource(int32_t numsource, std::ostream& console) {
@@ -58,41 +78,17 @@ void spect_scale(ParameterSet& p, std::ostream& console) {
             break;
         }
         case 3:
-            if (amag <= 4.0f) {
-                sc.fb = std::pow(10.0f, 2.678f - 0.5f * amag);
-                sc.fa = sc.fb;
-                sc.am0b_m0fa = 1.0f;
-            } else {
-                sc.fa = std::pow(10.0f, 2.41f - 0.533f * amag);
-                sc.fb = std::pow(10.0f, 1.43f - 0.188f * amag);
-                sc.am0b_m0fa = std::pow(10.0f, 2.52f - 0.637f * amag);
-            }
+            set_corners(sc, amag, {4.0f, 2.678f, 2.41f, 0.533f, 1.43f, 0.188f, 2.52f, 0.637f});
             break;
         case 4:
-            if (amag <= 4.6f) {
-                sc.fb = std::pow(10.0f, 2.689f - 0.5f * amag);
-                sc.fa = sc.fb;
-                sc.am0b_m0fa = 1.0f;
-            } else {
-                sc.fa = std::pow(10.0f, 2.181f - 0.496f * amag);
-                sc.fb = std::pow(10.0f, 1.778f - 0.302f * amag);
-                sc.am0b_m0fa = std::pow(10.0f, 3.44f - 0.746f * amag);
-            }
+            set_corners(sc, amag, {4.6f, 2.689f, 2.181f, 0.496f, 1.778f, 0.302f, 3.44f, 0.746f});
             break;
         case 5:
             sc.fa = std::pow(10.0f, 0.3f - 0.5f * (amag - 4.0f));
             sc.fb = std::pow(10.0f, 1.4f - 0.5f * (amag - 4.0f));
             break;
         case 6:
-            if (amag <= 4.8f) {
-                sc.fb = std::pow(10.0f, 2.617f - 0.5f * amag);
-                sc.fa = sc.fb;
-                sc.am0b_m0fa = 1.0f;
-            } else {
-                sc.fa = std::pow(10.0f, 2.181f - 0.496f * amag);
-                sc.fb = std::pow(10.0f, 1.308f - 0.227f * amag);
-                sc.am0b_m0fa = std::pow(10.0f, 3.223f - 0.67f * amag);
-            }
+            set_corners(sc, amag, {4.8f, 2.617f, 2.181f, 0.496f, 1.308f, 0.227f, 3.223f, 0.67f});
             break;
         case 7:
             sc.fa = std::pow(10.0f, 3.409f - 0.681f * amag);

@@ -1,5 +1,6 @@
 #include "textio/csv.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -29,6 +30,15 @@ std::string csv_name_beside(const std::string& result_file) {
         dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
     if (has_extension && name.compare(dot, std::string::npos, ".csv") != 0) name.erase(dot);
     return name + ".csv";
+}
+
+std::string CsvNames::take(const std::string& result_file) {
+    std::string name = csv_name_beside(result_file);
+    if (std::find(given_.begin(), given_.end(), name) != given_.end()) {
+        name = trimmed(result_file) + ".csv";
+    }
+    given_.push_back(name);
+    return name;
 }
 
 std::string csv_field(float v) { return shortest(v); }

@@ -25,6 +25,17 @@ namespace textio {
 // that already ends in ".csv" gets ".csv.csv", so that it is never overwritten.
 std::string csv_name_beside(const std::string& result_file);
 
+// Hands out the CSV names of the result files of a run (or of one pair of a run): the name
+// beside each result file or, when a name handed out before is that name (m6.col and m6.pk
+// both give m6.csv), the result file's trimmed whole name and ".csv" (m6.pk.csv).
+class CsvNames {
+public:
+    std::string take(const std::string& result_file);
+
+private:
+    std::vector<std::string> given_;
+};
+
 // One field: the shortest round-trip decimal of a number, or a text quoted when it holds
 // a comma, a quote or a line break. A non-finite number is written as an empty field.
 std::string csv_field(float v);

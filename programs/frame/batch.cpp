@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "datetime/datetime.hpp"
+#include "programs/frame/column_labels.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "textio/fatal.hpp"
@@ -196,9 +197,10 @@ CaseList read_cases(textio::FreeReader& ctl) {
 }
 
 void write_case_heading(std::ostream& col, const std::string& label) {
-    textio::write(col, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp",
-                  "T:" + label, "M:" + label, "R:" + label, "psa(cgs):" + label, "psa(g)" + label,
-                  "Arias(cgs):" + label);
+    const auto labels =
+        column_labels({"T:", "M:", "R:", "psa(cgs):", "psa(g)", "Arias(cgs):"}, label);
+    textio::write(col, "T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A", "indx", "damp", labels[0],
+                  labels[1], labels[2], labels[3], labels[4], labels[5]);
 }
 
 void write_case_line(std::ostream& col, int32_t indx, const Case& c, float value, float value_g,

@@ -71,20 +71,18 @@ void check_shards(const std::vector<std::string>& dirs, const std::vector<Shard>
             throw textio::Fatal(dirs[s] + ": shard " + std::to_string(m.k) + " of " +
                                 std::to_string(m.n) + " is given twice (also " + seen[m.k] + ")");
         seen[m.k] = dirs[s];
-        for (const auto& [part, sum] : m.parts) {
-            const std::string path = (fs::path(shards[s].dir) / part).string();
-            if (!fs::exists(path) || shard::sha256_file(path) != sum)
-                throw textio::Fatal(path +
-                                    ": the part file is missing or not the one the shard "
-                                    "wrote (checksum differs)");
-        }
-        for (const auto& [name, sum] : m.files) {
-            const std::string path = (fs::path(shards[s].dir) / name).string();
-            if (!fs::exists(path) || shard::sha256_file(path) != sum)
-                throw textio::Fatal(path +
-                                    ": the record file is missing or not the one the "
-                                    "shard wrote (checksum differs)");
-        }
+        // Each file the shard lists must be there with the checksum it wrote down.
+        const auto check = [&](const auto& files, const std::string& what) {
+            for (const auto& [name, sum] : files) {
+                const std::string path = (fs::path(shards[s].dir) / name).string();
+                if (!fs::exists(path) || shard::sha256_file(path) != sum)
+                    throw textio::Fatal(path + ": the " + what +
+                                        " is missing or not the one the shard wrote "
+                                        "(checksum differs)");
+            }
+        };
+        check(m.parts, "part file");
+        check(m.files, "record file");
     }
     for (int32_t k = 1; k <= first.n; ++k) {
         if (!seen.count(k))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "programs/frame/column_labels.hpp"
 #include "recipes/parallel.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
@@ -133,18 +134,10 @@ void write_psv_csv(textio::CsvFile& csv, const std::vector<RvRow>& rows,
     }
 }
 
-// The CSV name beside a result file, or, when another CSV file of the run has that name
-// (m6.col and m6.pk both give m6.csv), the result file's whole name and ".csv".
-std::string csv_name_apart(const std::string& result, const std::vector<std::string>& taken) {
-    const std::string name = textio::csv_name_beside(result);
-    if (std::find(taken.begin(), taken.end(), name) == taken.end()) return name;
-    return textio::trimmed(result) + ".csv";
-}
-
 void write_peak_motion_csv(ParameterSet& p, const FrameState& st, const std::vector<RvRow>& rows,
-                           const std::vector<std::string>& taken) {
+                           textio::CsvNames& names) {
     if (!st.cl.csv || !st.pk.is_open()) return;
-    textio::CsvFile csv(csv_name_apart(st.f_pk, taken), "peak-motion CSV file", st.con.inputs());
+    textio::CsvFile csv(names.take(st.f_pk), "peak-motion CSV file", st.con.inputs());
     const auto columns = peak_motion_columns();
     csv.header(std::vector<std::string>(columns.begin(), columns.end()));
     for (const PeakMotionLine& line :
@@ -157,15 +150,6 @@ void write_peak_motion_csv(ParameterSet& p, const FrameState& st, const std::vec
 }
 
 }  // namespace
-
-std::array<std::string, 4> psv_column_labels(const std::string& trimmed_name) {
-    constexpr std::size_t kStemPlaces = 8;
-    const std::size_t dot = trimmed_name.find('.');
-    std::string stem;
-    if (dot != std::string::npos) stem = trimmed_name.substr(0, std::min(dot, kStemPlaces));
-    stem.resize(kStemPlaces, '_');
-    return {" sd:" + stem, "psv:" + stem, "psa:" + stem, "psa/pga:" + stem};
-}
 
 void PeakcalcSteps::after_echo(ParameterSet& p, FrameState& st) {
     if (st.cl.csv) {
@@ -189,6 +173,8 @@ void PeakcalcSteps::after_echo(ParameterSet& p, FrameState& st) {
 }
 
 void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState& st) {
+    pair_csv_names = textio::CsvNames();
+    pair_csv_names.take(st.f_summary);
     if (!spectra_wanted(st)) return;
 
     std::string name;
@@ -202,12 +188,8 @@ void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState& st) {
     psv = open_output_file(name, "psv column file");
     st.column_file_name = f_psv;
 
-    write_psv_heading(psv, psv_column_labels(name));
-    psv_csv_name.clear();
-    if (st.cl.csv) {
-        psv_csv_name = csv_name_apart(name, {summary_csv ? summary_csv->name() : std::string()});
-        psv_csv.emplace(psv_csv_name, "psv CSV file", st.con.inputs());
-    }
+    write_psv_heading(psv, column_labels({" sd:", "psv:", "psa:", "psa/pga:"}, file_tag(name)));
+    if (st.cl.csv) psv_csv.emplace(pair_csv_names.take(name), "psv CSV file", st.con.inputs());
 
     peak_motion_dialogue(st);
 }
@@ -265,8 +247,7 @@ void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
         close_output_file(psv, "psv column file \"" + f_psv.substr(0, nc_f_psv) + "\"");
     }
 
-    write_peak_motion_csv(p, st, rows,
-                          {summary_csv ? summary_csv->name() : std::string(), psv_csv_name});
+    write_peak_motion_csv(p, st, rows, pair_csv_names);
     finish_peak_motion_file(p, st, rows[2].peak, rows[1].peak, rows[0].peak);
 }
 

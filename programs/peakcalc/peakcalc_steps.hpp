@@ -18,12 +18,6 @@
 
 namespace korva {
 
-// Headings of the response-spectrum column file, from the stem of the trimmed file name
-// (the characters before its first ".", at most 8; empty when there is no "." or the
-// name begins with one), filled with underscores to 8 places after the prefixes
-// " sd:", "psv:", "psa:" (12 characters) and "psa/pga:" (16 characters).
-std::array<std::string, 4> psv_column_labels(const std::string& trimmed_name);
-
 struct PeakcalcSteps : ProgramSteps {
     explicit PeakcalcSteps(RvMoments mode = RvMoments::adaptive) : moments(mode) {}
 
@@ -54,7 +48,8 @@ struct PeakcalcSteps : ProgramSteps {
     int32_t nc_f_psv = 0;
     std::ofstream psv;
     std::optional<textio::CsvFile> psv_csv;
-    std::string psv_csv_name;  // empty without --csv or response spectra
+    // The CSV names of the current pair's files, beside the summary file's.
+    textio::CsvNames pair_csv_names;
     // --csv: the summary file's results, one row per pair and ordinate, for the whole run.
     std::optional<textio::CsvFile> summary_csv;
 };

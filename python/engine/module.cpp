@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,12 @@ py::array_t<float> to_array(const std::vector<float>& v, std::vector<py::ssize_t
     py::array_t<float> a(shape);
     std::copy(v.begin(), v.end(), a.mutable_data());
     return a;
+}
+
+// Each named result into `d` as an array of `shape`.
+using NamedArrays = std::initializer_list<std::pair<const char*, const std::vector<float>*>>;
+void put_arrays(py::dict& d, NamedArrays arrays, const std::vector<py::ssize_t>& shape) {
+    for (const auto& [name, v] : arrays) d[name] = to_array(*v, shape);
 }
 
 py::list to_list(const korva::RealList& v, int32_t n) {
@@ -141,25 +148,24 @@ py::dict fas(const Model& m, const FloatArray& freq, const FloatArray& amag, con
     const auto nm = static_cast<py::ssize_t>(am.size()), nr = static_cast<py::ssize_t>(rr.size()),
                nf = static_cast<py::ssize_t>(f.size());
     py::dict d;
-    for (const auto& [name, v] :
-         {std::pair<const char*, const std::vector<float>*>{"total", &res.total},
-          {"level", &res.level},
-          {"shape", &res.shape},
-          {"lowcut", &res.lowcut},
-          {"site", &res.site},
-          {"dimin", &res.dimin},
-          {"motion", &res.motion}})
-        d[name] = to_array(*v, {nm, nr, nf});
-    d["gsprd"] = to_array(res.gsprd, {nm, nr});
-    d["durex"] = to_array(res.durex, {nm, nr});
-    d["q"] = to_array(res.q, {nf});
-    for (const auto& [name, v] :
-         {std::pair<const char*, const std::vector<float>*>{"am0", &res.am0},
-          {"stress", &res.stress},
-          {"fa", &res.fa},
-          {"fb", &res.fb},
-          {"kappa", &res.kappa}})
-        d[name] = to_array(*v, {nm});
+    put_arrays(d,
+               {{"total", &res.total},
+                {"level", &res.level},
+                {"shape", &res.shape},
+                {"lowcut", &res.lowcut},
+                {"site", &res.site},
+                {"dimin", &res.dimin},
+                {"motion", &res.motion}},
+               {nm, nr, nf});
+    put_arrays(d, {{"gsprd", &res.gsprd}, {"durex", &res.durex}}, {nm, nr});
+    put_arrays(d, {{"q", &res.q}}, {nf});
+    put_arrays(d,
+               {{"am0", &res.am0},
+                {"stress", &res.stress},
+                {"fa", &res.fa},
+                {"fb", &res.fb},
+                {"kappa", &res.kappa}},
+               {nm});
     return d;
 }
 
@@ -175,18 +181,18 @@ py::dict rv(const Model& m, const FloatArray& amag, const FloatArray& r, const F
     }
     const std::vector<py::ssize_t> shape{res.n_m, res.n_r, res.n_o};
     py::dict d;
-    for (const auto& [name, v] :
-         {std::pair<const char*, const std::vector<float>*>{"peak", &res.peak},
-          {"domfreq", &res.domfreq},
-          {"eps", &res.eps},
-          {"nx", &res.nx},
-          {"nz", &res.nz},
-          {"xi", &res.xi},
-          {"pk_rms", &res.pk_rms},
-          {"zupusd", &res.zupusd},
-          {"durex", &res.durex},
-          {"arias", &res.arias}})
-        d[name] = to_array(*v, shape);
+    put_arrays(d,
+               {{"peak", &res.peak},
+                {"domfreq", &res.domfreq},
+                {"eps", &res.eps},
+                {"nx", &res.nx},
+                {"nz", &res.nz},
+                {"xi", &res.xi},
+                {"pk_rms", &res.pk_rms},
+                {"zupusd", &res.zupusd},
+                {"durex", &res.durex},
+                {"arias", &res.arias}},
+               shape);
     d["fup"] = res.fup;
     d["twopi"] = res.twopi;
     d["console"] = res.console;
@@ -205,17 +211,13 @@ py::dict simulate(const Model& m, float amag, float r, int32_t nsims, float seed
     }
     const py::ssize_t ns = res.nsims, n = res.npw2, np = res.nper;
     py::dict d;
-    d["acc"] = to_array(res.acc, {ns, n});
-    d["vel"] = to_array(res.vel, {ns, n});
-    d["dis"] = to_array(res.dis, {ns, n});
-    d["a_sq_int"] = to_array(res.a_sq_int, {ns, n});
-    d["pga"] = to_array(res.pga, {ns});
-    d["pgv"] = to_array(res.pgv, {ns});
-    d["pgd"] = to_array(res.pgd, {ns});
-    d["arias"] = to_array(res.arias, {ns});
-    d["psv"] = to_array(res.psv, {ns, np});
-    d["mean_psv"] = to_array(res.mean_psv, {np});
-    d["sd_psv"] = to_array(res.sd_psv, {np});
+    put_arrays(
+        d, {{"acc", &res.acc}, {"vel", &res.vel}, {"dis", &res.dis}, {"a_sq_int", &res.a_sq_int}},
+        {ns, n});
+    put_arrays(d, {{"pga", &res.pga}, {"pgv", &res.pgv}, {"pgd", &res.pgd}, {"arias", &res.arias}},
+               {ns});
+    put_arrays(d, {{"psv", &res.psv}}, {ns, np});
+    put_arrays(d, {{"mean_psv", &res.mean_psv}, {"sd_psv", &res.sd_psv}}, {np});
     for (const auto& [name, v] : {std::pair<const char*, float>{"mean_pga", res.mean_pga},
                                   {"sd_pga", res.sd_pga},
                                   {"mean_pgv", res.mean_pgv},
@@ -234,11 +236,13 @@ py::dict simulate(const Model& m, float amag, float r, int32_t nsims, float seed
     d["threads"] = nthreads;
     if (fourier) {
         const auto nf = static_cast<py::ssize_t>(res.freq.size());
-        d["freq"] = to_array(res.freq, {nf});
-        d["model_fas"] = to_array(res.model_fas, {nf});
-        d["last_fas"] = to_array(res.last_fas, {nf});
-        d["rms_fas"] = to_array(res.rms_fas, {nf});
-        d["mean_fas"] = to_array(res.mean_fas, {nf});
+        put_arrays(d,
+                   {{"freq", &res.freq},
+                    {"model_fas", &res.model_fas},
+                    {"last_fas", &res.last_fas},
+                    {"rms_fas", &res.rms_fas},
+                    {"mean_fas", &res.mean_fas}},
+                   {nf});
     }
     return d;
 }

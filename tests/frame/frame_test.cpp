@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/console.hpp"
 #include "support/files.hpp"
 #include "textio/fatal.hpp"
 
@@ -438,16 +439,6 @@ struct RecordingSteps : korva::ProgramSteps {
     }
 };
 
-class CaptureCout {
-public:
-    CaptureCout() : old_(std::cout.rdbuf(buf_.rdbuf())) {}
-    ~CaptureCout() { std::cout.rdbuf(old_); }
-
-private:
-    std::ostringstream buf_;
-    std::streambuf* old_;
-};
-
 TEST(RunFrame, ProgramStepsInOrderForEachPair) {
     const fs::path dir = scratch("run");
     const std::string params = std::string(KORVA_SOURCE_DIR) + "/examples/wna-generic-rock.params";
@@ -460,7 +451,7 @@ TEST(RunFrame, ProgramStepsInOrderForEachPair) {
     RecordingSteps steps;
     Dialogue d(script);
     {
-        CaptureCout cap;  // get_params writes its trace to standard output
+        test_support::ConsoleCapture cap;  // get_params writes its trace to standard output
         korva::run_frame(p, d.opt, steps, d.con);
     }
     const std::vector<std::string> want = {"after_echo fup=1", "open r=10 new_mr=1", "compute",
@@ -493,7 +484,7 @@ TEST(RunFrame, TimeDomainProgramsCutTheColumnNameAndAddAConsoleLine) {
     korva::FrameOptions opt = korva::time_domain_frame_options("SPEKSTAT");
     Dialogue d("msg\n" + params + "\n" + sum + "\nn\n10\n6\n\n", opt);
     {
-        CaptureCout cap;
+        test_support::ConsoleCapture cap;
         korva::run_frame(p, d.opt, steps, d.con);
     }
     const auto lines = lines_of_file(sum);

@@ -269,13 +269,11 @@ TEST(GmTd, NoSimulationsIsRefused) {
     EXPECT_THROW(run(*p, l, kPeriods, 'Y', 0), textio::Fatal);
 }
 
-// Records measured one by one, with hand-made series: the peak is the larger absolute
-// extreme, negative or positive.
-TEST(RecordSums, PeakIsTheLargerAbsoluteExtreme) {
-    auto p = fixture::wna_rock(2);
-    p->tdsim_params.dt = 0.01f;
-    constexpr int32_t n = 8;
-    korva::RecordSums sums(*p, nullptr, 0, 'N', n);
+// Two hand-made records of kHandSamples samples, measured one by one: peaks 5 (the
+// negative extreme) and 3 (the positive one).
+constexpr int32_t kHandSamples = 8;
+void add_hand_made_records(korva::RecordSums& sums) {
+    constexpr int32_t n = kHandSamples;
     const float rec1[n] = {0, -5, 2, 0, 0, 0, 0, 0};
     const float rec2[n] = {0, 1, 3, 0, 0, 0, 0, 0};
     std::vector<float> save(n);
@@ -283,6 +281,15 @@ TEST(RecordSums, PeakIsTheLargerAbsoluteExtreme) {
         std::copy(rec, rec + n, sums.acc());
         sums.add_record(0, 1, save.data(), save.data(), save.data());
     }
+}
+
+// Records measured one by one, with hand-made series: the peak is the larger absolute
+// extreme, negative or positive.
+TEST(RecordSums, PeakIsTheLargerAbsoluteExtreme) {
+    auto p = fixture::wna_rock(2);
+    p->tdsim_params.dt = 0.01f;
+    korva::RecordSums sums(*p, nullptr, 0, 'N', kHandSamples);
+    add_hand_made_records(sums);
     float pga, sd_pga, pgv, sd_pgv, pgd, sd_pgd, arias, sd_arias;
     sums.statistics(2, nullptr, nullptr, pga, sd_pga, pgv, sd_pgv, pgd, sd_pgd, arias, sd_arias);
     EXPECT_FLOAT_EQ(pga, 4.0f);
@@ -370,15 +377,8 @@ TEST(GmTdResult, SameBitsAsTheSeparateResults) {
 TEST(RecordSumsResult, HandMadeRecords) {
     auto p = fixture::wna_rock(2);
     p->tdsim_params.dt = 0.01f;
-    constexpr int32_t n = 8;
-    korva::RecordSums sums(*p, nullptr, 0, 'N', n);
-    const float rec1[n] = {0, -5, 2, 0, 0, 0, 0, 0};
-    const float rec2[n] = {0, 1, 3, 0, 0, 0, 0, 0};
-    std::vector<float> save(n);
-    for (const float* rec : {rec1, rec2}) {
-        std::copy(rec, rec + n, sums.acc());
-        sums.add_record(0, 1, save.data(), save.data(), save.data());
-    }
+    korva::RecordSums sums(*p, nullptr, 0, 'N', kHandSamples);
+    add_hand_made_records(sums);
     const korva::TdResult r = sums.statistics(2);
     EXPECT_FLOAT_EQ(r.pga.mean, 4.0f);
     EXPECT_FLOAT_EQ(r.pga.sd, std::sqrt(2.0f));

@@ -334,44 +334,6 @@ def test_usage_errors(tmp_path, args, message):
     assert sorted(os.listdir(str(tmp_path))) == ["small.ctl", "wna-generic-rock.params"]
 
 
-def small_run(work, numsource=1, periods=(-1.0, 0.0, 0.2)):
-    with open(os.path.join(SOURCE_DIR, "examples", "wna-generic-rock.params")) as f:
-        params = f.read().split("\n")
-    params[7] = f" {numsource} 2.0 1.0"  # the source model's line
-    with open(os.path.join(work, "wna-generic-rock.params"), "w") as f:
-        f.write("\n".join(params))
-    control_file(os.path.join(work, "small.ctl"), "sm", (5.0, 1.0, 2), (10.0, 100.0, 2),
-                 list(periods))
-
-
-# The distance metric: given, or that of the run's distances: from the point source
-# (rhypo), or, for source model 9 with its magnitude-dependent depth term, to the rupture.
-@pytest.mark.parametrize("numsource, args, metric", [
-    (1, [], "rhypo"), (1, ["--distance-metric", "rjb"], "rjb"), (9, [], "rrup"),
-    (9, ["--distance-metric=repi"], "repi"),
-])
-def test_distance_metric(tmp_path, numsource, args, metric):
-    small_run(str(tmp_path), numsource)
-    r = peakgrid(str(tmp_path), "small.ctl", "--oq-table", "sm.hdf5", "--sigma", "0.6", *args)
-    assert r.returncode == 0, r.stderr
-    with h5py.File(os.path.join(str(tmp_path), "sm.hdf5"), "r") as f:
-        got = f["Distances"].attrs["metric"]
-        assert (got.decode() if isinstance(got, bytes) else got) == metric
-        assert (f["Total/SA"][:] == 0.6).all()
-
-
-@pytest.mark.parametrize("args, message", [
-    (["--oq-table", "sm.hdf5", "--sigma", "0.6", "--distance-metric", "rx"],
-     "peakgrid: --distance-metric takes rhypo, rrup, rjb or repi, not \"rx\""),
-    (["--sigma", "0.6"], "peakgrid: --sigma goes with --oq-table"),
-])
-def test_usage_errors(tmp_path, args, message):
-    small_run(str(tmp_path))
-    r = peakgrid(str(tmp_path), "small.ctl", *args)
-    assert r.returncode == 2 and r.stderr.split("\n")[0] == message, r.stderr
-    assert sorted(os.listdir(str(tmp_path))) == ["small.ctl", "wna-generic-rock.params"]
-
-
 def test_readme_command(tmp_path):
     """The README's export command, as typed, on a copy of the examples."""
     with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:

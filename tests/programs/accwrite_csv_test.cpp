@@ -14,8 +14,7 @@ constexpr std::size_t kSmcField = 10;  // 8 acceleration fields of 10 columns a 
 
 TEST(AccwriteCsv, SampleRowsAgreeWithEachSmcFile) {
     const auto dir = e2e::scratch_dir("accwrite_csv");
-    const std::string input = e2e::golden_inputs("accwrite", "two_smc_records", dir);
-    const e2e::RunResult r = e2e::run_program("accwrite", dir, input, 120, {"--csv"});
+    const e2e::RunResult r = e2e::run_golden("accwrite", "two_smc_records", dir, {"--csv"});
     ASSERT_EQ(r.status, 0);
     for (const char* stem : {"run001", "run002"}) {
         SCOPED_TRACE(stem);
@@ -48,20 +47,8 @@ TEST(AccwriteCsv, ShardedRunMergesToTheWholeRunsCsv) {
     const auto dir = e2e::scratch_dir("accwrite_csv_shards");
     e2e::golden_inputs("accwrite", "two_smc_records", dir);
     ASSERT_EQ(e2e::run_program("accwrite", dir, "", 120, {"--csv", "aw.ctl"}).status, 0);
-    for (const char* k : {"1/2", "2/2"}) {
-        ASSERT_EQ(
-            e2e::run_program("accwrite", dir, "", 120, {"--csv", "--shard", k, "aw.ctl"}).status,
-            0);
-    }
-    ASSERT_EQ(e2e::run_program("korva-merge", dir, "", 120,
-                               {"--csv", "-o", "merged", "shard-1-of-2", "shard-2-of-2"})
-                  .status,
-              0);
-    for (const char* csv : {"run001.csv", "run002.csv"}) {
-        const std::vector<std::string> whole = e2e::read_lines(dir / csv);
-        EXPECT_FALSE(whole.empty()) << csv;
-        EXPECT_EQ(e2e::read_lines(dir / "merged" / csv), whole) << csv;
-    }
+    ASSERT_NO_FATAL_FAILURE(e2e::run_shards_and_merge("accwrite", dir, "aw.ctl", 120));
+    e2e::expect_merged_as_whole(dir, {"run001.csv", "run002.csv"});
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ namespace {
 
 TEST(GridsyntCsv, CaseRowsAgreeWithTheColumnFile) {
     const auto dir = e2e::scratch_dir("gridsynt_csv");
-    const std::string input = e2e::golden_inputs("gridsynt", "control_file_cases", dir);
-    const e2e::RunResult r = e2e::run_program("gridsynt", dir, input, 120, {"--csv"});
+    const e2e::RunResult r = e2e::run_golden("gridsynt", "control_file_cases", dir, {"--csv"});
     ASSERT_EQ(r.status, 0);
 
     const e2e::CsvTable csv = e2e::read_csv(dir / "gs.csv");
@@ -50,7 +49,7 @@ TEST(GridsyntCsv, CaseRowsAgreeWithTheColumnFile) {
         EXPECT_EQ(csv.text(k, "measure"), c.measure);
         EXPECT_EQ(csv.text(k, "unit"), c.unit);
         // indx damp T M R psa(cgs) psa(g) Arias(cgs)
-        const std::vector<std::string> f = e2e::fields_of(col[k + 1]);
+        const std::vector<std::string> f = e2e::blank_fields(col[k + 1]);
         ASSERT_EQ(f.size(), 8u);
         EXPECT_TRUE(e2e::prints_as(csv.value(k, "value"), f[5])) << csv.text(k, "value");
         EXPECT_TRUE(e2e::prints_as(csv.value(k, "arias_cm_s"), f[7]));
@@ -68,20 +67,8 @@ TEST(GridsyntCsv, ShardedRunMergesToTheWholeRunsCsv) {
     const auto dir = e2e::scratch_dir("gridsynt_csv_shards");
     e2e::golden_inputs("gridsynt", "control_file_cases", dir);
     ASSERT_EQ(e2e::run_program("gridsynt", dir, "", 120, {"--csv", "gs.ctl"}).status, 0);
-    for (const char* k : {"1/2", "2/2"}) {
-        ASSERT_EQ(
-            e2e::run_program("gridsynt", dir, "", 120, {"--csv", "--shard", k, "gs.ctl"}).status,
-            0);
-    }
-    ASSERT_EQ(e2e::run_program("korva-merge", dir, "", 120,
-                               {"--csv", "-o", "merged", "shard-1-of-2", "shard-2-of-2"})
-                  .status,
-              0);
-    for (const char* csv : {"gs.csv"}) {
-        const std::vector<std::string> whole = e2e::read_lines(dir / csv);
-        EXPECT_FALSE(whole.empty()) << csv;
-        EXPECT_EQ(e2e::read_lines(dir / "merged" / csv), whole) << csv;
-    }
+    ASSERT_NO_FATAL_FAILURE(e2e::run_shards_and_merge("gridsynt", dir, "gs.ctl", 120));
+    e2e::expect_merged_as_whole(dir, {"gs.csv"});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/csv_check.hpp"
 #include "support/printed.hpp"
 #include "support/run_program.hpp"
 
@@ -164,24 +165,16 @@ TEST(PeakgridCsv, TablesInLongFormOverTheComputedGrid) {
 // Shards write no CSV file; korva-merge --csv writes the whole run's, byte for byte.
 TEST(PeakgridCsv, AMergeWritesTheWholeRunsFiles) {
     const fs::path dir = e2e::scratch_dir("peakgrid_csv_merge");
-    for (const auto& f : fs::directory_iterator(fs::path(KORVA_SOURCE_DIR) / "tests" / "programs" /
-                                                "golden" / "peakgrid" / "small_grid" / "inputs"))
-        fs::copy_file(f.path(), dir / f.path().filename());
+    e2e::golden_inputs("peakgrid", "small_grid", dir);
     ASSERT_EQ(e2e::run_program("peakgrid", dir, "", 60, {"grid.ctl", "--csv"}).status, 0);
     const fs::path whole = dir / "whole";
     fs::create_directory(whole);
     for (const auto& f : fs::directory_iterator(dir))
         if (f.path().extension() == ".csv") fs::rename(f.path(), whole / f.path().filename());
-    for (const char* k : {"1/2", "2/2"})
-        ASSERT_EQ(
-            e2e::run_program("peakgrid", dir, "", 60, {"grid.ctl", "--csv", "--shard", k}).status,
-            0);
+    ASSERT_NO_FATAL_FAILURE(e2e::run_shards_and_merge("peakgrid", dir, "grid.ctl", 60));
+    // the merge writes below dir/merged only: a CSV file in dir was written by a shard
     for (const auto& f : fs::directory_iterator(dir))
         EXPECT_NE(f.path().extension(), ".csv") << "written by a shard: " << f.path();
-    ASSERT_EQ(e2e::run_program("korva-merge", dir, "", 60,
-                               {"--csv", "-o", "merged", "shard-1-of-2", "shard-2-of-2"})
-                  .status,
-              0);
     std::size_t files = 0;
     for (const auto& f : fs::directory_iterator(whole)) {
         ++files;
@@ -195,9 +188,7 @@ TEST(PeakgridCsv, AMergeWritesTheWholeRunsFiles) {
 // Without --csv no CSV file is written.
 TEST(PeakgridCsv, NoneWithoutTheOption) {
     const fs::path dir = e2e::scratch_dir("peakgrid_csv_none");
-    for (const auto& f : fs::directory_iterator(fs::path(KORVA_SOURCE_DIR) / "tests" / "programs" /
-                                                "golden" / "peakgrid" / "small_grid" / "inputs"))
-        fs::copy_file(f.path(), dir / f.path().filename());
+    e2e::golden_inputs("peakgrid", "small_grid", dir);
     ASSERT_EQ(e2e::run_program("peakgrid", dir, "", 60, {"grid.ctl"}).status, 0);
     for (const auto& f : fs::directory_iterator(dir))
         EXPECT_NE(f.path().extension(), ".csv") << f.path();

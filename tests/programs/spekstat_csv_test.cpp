@@ -12,8 +12,7 @@ namespace {
 
 TEST(SpekstatCsv, FourierAndSummaryRowsAgreeWithTheirFiles) {
     const auto dir = e2e::scratch_dir("spekstat_csv");
-    const std::string input = e2e::golden_inputs("spekstat", "fourier_statistics", dir);
-    const e2e::RunResult r = e2e::run_program("spekstat", dir, input, 120, {"--csv"});
+    const e2e::RunResult r = e2e::run_golden("spekstat", "fourier_statistics", dir, {"--csv"});
     ASSERT_EQ(r.status, 0);
 
     // fstd file "m60r20" (no extension): m60r20.csv
@@ -29,7 +28,7 @@ TEST(SpekstatCsv, FourierAndSummaryRowsAgreeWithTheirFiles) {
     const float df = 1.0f / (8192.0f * 0.005f);
     for (std::size_t i = 0; i < csv.rows.size(); ++i) {
         ASSERT_EQ(csv.value(i, "frequency_hz"), static_cast<float>(i) * df) << "line " << i;
-        const std::vector<std::string> f = e2e::fields_of(fstd[i + 1]);
+        const std::vector<std::string> f = e2e::blank_fields(fstd[i + 1]);
         ASSERT_EQ(f.size(), csv.header.size());
         for (std::size_t k = 0; k < f.size(); ++k) {
             ASSERT_TRUE(e2e::prints_as(std::strtof(csv.rows[i][k].c_str(), nullptr), f[k]))

@@ -24,8 +24,7 @@ CsvRun csv_run() {
     CsvRun r;
     r.dir = e2e::scratch_dir(std::string("wavesynt_csv_") +
                              testing::UnitTest::GetInstance()->current_test_info()->name());
-    const std::string input = e2e::golden_inputs("wavesynt", "spectra_records_two_pairs", r.dir);
-    r.result = e2e::run_program("wavesynt", r.dir, input, 120, {"--csv"});
+    r.result = e2e::run_golden("wavesynt", "spectra_records_two_pairs", r.dir, {"--csv"});
     return r;
 }
 
@@ -53,7 +52,7 @@ TEST(WavesyntCsv, ResponseSpectrumRowsAgreeWithTheColumnFile) {
         const e2e::CsvTable csv = e2e::read_csv(run.dir / (std::string(stem) + ".csv"));
         ASSERT_EQ(csv.rows.size() + 1, col.size());
         for (std::size_t j = 0; j < csv.rows.size(); ++j) {
-            const std::vector<std::string> f = e2e::fields_of(col[j + 1]);
+            const std::vector<std::string> f = e2e::blank_fields(col[j + 1]);
             ASSERT_EQ(f.size(), 6u);
             // the standard periods have at most three decimals: the printed period is the
             // period itself, and the frequency its 32-bit reciprocal
@@ -84,7 +83,7 @@ TEST(WavesyntCsv, PeakMotionRowsAgreeWithTheColumnFile) {
     ASSERT_EQ(csv.rows.size(), 2u);
     ASSERT_EQ(col.size(), 3u);
     for (std::size_t k = 0; k < 2; ++k) {
-        const std::vector<std::string> f = e2e::fields_of(col[k + 1]);
+        const std::vector<std::string> f = e2e::blank_fields(col[k + 1]);
         ASSERT_EQ(f.size(), 12u);
         for (std::size_t c = 0; c < 12; ++c) {
             EXPECT_TRUE(e2e::prints_as(std::strtof(csv.rows[k][c].c_str(), nullptr), f[c]))
@@ -110,7 +109,7 @@ TEST(WavesyntCsv, TimeSeriesRowsAgreeWithTheRecordFile) {
         for (std::size_t i = 0; i < csv.rows.size(); ++i) {
             // t = (i-1) dt with dt = 0.005 s from the parameter file
             ASSERT_EQ(csv.value(i, "time_s"), static_cast<float>(i) * 0.005f) << "sample " << i;
-            const std::vector<std::string> f = e2e::fields_of(col[i + 1]);
+            const std::vector<std::string> f = e2e::blank_fields(col[i + 1]);
             ASSERT_EQ(f.size(), 4u);
             const char* names[] = {"time_s", "acc_cm_s2", "vel_cm_s", "dis_cm"};
             for (std::size_t k = 0; k < 4; ++k) {

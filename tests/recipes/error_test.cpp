@@ -6,13 +6,13 @@
 #include <sstream>
 #include <string>
 
-#include "cout_capture.hpp"
+#include "support/console.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
 
 TEST(Error, WritesTheMessageAsGivenOnItsOwnLineAndEndsWithNonZeroStatus) {
-    CoutCapture capture;
+    test_support::ConsoleCapture capture;
     try {
         korva::error(" Too many steps in qromb");
         FAIL() << "error returned";

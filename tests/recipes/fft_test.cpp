@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cout_capture.hpp"
+#include "support/console.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
@@ -136,7 +136,7 @@ TEST(Sort, SortedReversedConstantAndShuffledArrays) {
 
 TEST(Sort, OverflowOfThePendingRangeStackEndsTheRun) {
     auto v = ramp_noise(200, 3u);
-    CoutCapture capture;
+    test_support::ConsoleCapture capture;
     EXPECT_THROW(korva::detail::sort_with_stack(200, v.data(), 2), textio::Fatal);
     EXPECT_EQ(capture.text(), "NSTACK too small in sort\n");
 }

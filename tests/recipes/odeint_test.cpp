@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cout_capture.hpp"
 #include "korva/parameter_set.hpp"
+#include "support/console.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
@@ -179,7 +179,7 @@ TEST(OdeintFailures, EachEndsTheRunWithItsMessage) {
         float y = c.y0;
         int32_t nok = 0;
         int32_t nbad = 0;
-        CoutCapture capture;
+        test_support::ConsoleCapture capture;
         EXPECT_THROW(
             korva::odeint(&y, 1, 0.0f, c.x2, 1e-6f, c.h1, c.hmin, nok, nbad, c.derivs, path),
             textio::Fatal)
@@ -291,7 +291,7 @@ TEST(OdeintQuadrature, FailsWhereOdeintFailsWithTheSameMessage) {
         float y = c.y0;
         int32_t nok = 0;
         int32_t nbad = 0;
-        CoutCapture capture;
+        test_support::ConsoleCapture capture;
         EXPECT_THROW(korva::odeint_quadrature(
                          y, 0.0f, c.x2, 1e-6f, c.h1, c.hmin, nok, nbad,
                          [&](const float* x, int32_t n, float* gx) {

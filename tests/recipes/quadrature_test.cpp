@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "cout_capture.hpp"
+#include "support/console.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
@@ -86,7 +86,7 @@ TEST(Qromb, DivergentIntegralEndsTheRunAfterTwentyStages) {
         const float d = x - 1.0f / 3.0f;
         return 1.0f / (d * d);
     };
-    CoutCapture capture;
+    test_support::ConsoleCapture capture;
     float ss = 0.0f;
     EXPECT_THROW(korva::qromb(pole, 0.0f, 1.0f, ss), textio::Fatal);
     EXPECT_EQ(capture.text(), " Too many steps in qromb\n");
@@ -136,7 +136,7 @@ TEST(Polint, OnePointReturnsItsValueAndLeavesDyAlone) {
 TEST(Polint, CoincidentAbscissasEndTheRun) {
     const std::array<float, 3> xa{1.0f, 2.0f, 2.0f};
     const std::array<float, 3> ya{1.0f, 2.0f, 3.0f};
-    CoutCapture capture;
+    test_support::ConsoleCapture capture;
     float y = 0.0f;
     float dy = 0.0f;
     EXPECT_THROW(korva::polint(xa.data(), ya.data(), 3, 0.0f, y, dy), textio::Fatal);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../recipes/cout_capture.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rvtdsubs/params.hpp"
+#include "support/console.hpp"
 
 namespace {
 
@@ -39,7 +39,7 @@ const float kDampings[] = {0.02f, 0.05f, 0.1f, 0.2f};
 
 std::unique_ptr<ParameterSet> read_model(const char* path) {
     auto p = std::make_unique<ParameterSet>();
-    CoutCapture quiet;  // the reader's console trace
+    test_support::ConsoleCapture quiet;  // the reader's console trace
     korva::get_params(*p, path, 0);
     p->rv.fup = korva::fup_from_filters(*p);
     return p;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/console.hpp"
 #include "support/files.hpp"
 #include "textio/fatal.hpp"
 
@@ -29,22 +30,10 @@ using test_support::lines_of;
 
 std::string slurp(const std::string& path) { return test_support::read_file(path); }
 
-// Standard output of the reader's console trace, captured for one call.
-class CaptureCout {
-public:
-    CaptureCout() : old_(std::cout.rdbuf(buf_.rdbuf())) {}
-    ~CaptureCout() { std::cout.rdbuf(old_); }
-    std::string text() const { return buf_.str(); }
-
-private:
-    std::ostringstream buf_;
-    std::streambuf* old_;
-};
-
 std::unique_ptr<korva::ParameterSet> read_params(const std::string& file, int32_t tdflag,
                                                  std::string* trace = nullptr) {
     auto p = std::make_unique<korva::ParameterSet>();
-    CaptureCout cap;
+    test_support::ConsoleCapture cap;
     korva::get_params(*p, file, tdflag);
     if (trace) *trace = cap.text();
     return p;
@@ -200,7 +189,7 @@ TEST(GetParams, CountAboveTheListCapacityIsRefused) {
         const std::string file = variant_of_example(
             std::string("count-") + std::to_string(c.line_no) + ".params", c.line_no, c.line);
         korva::ParameterSet p;
-        CaptureCout cap;
+        test_support::ConsoleCapture cap;
         try {
             korva::get_params(p, file, 0);
             ADD_FAILURE() << c.name << " was accepted";
@@ -232,7 +221,7 @@ TEST(GetParams, CountOfFiftyIsRead) {
         for (std::size_t i = 25; i < lines.size(); ++i) out << lines[i] << '\n';
     }
     korva::ParameterSet p;
-    CaptureCout cap;
+    test_support::ConsoleCapture cap;
     korva::get_params(p, path, 0);
     EXPECT_EQ(p.path_dur_params.nknots, 50);
     EXPECT_EQ(p.path_dur_params.rdur[49], 490.0f);
@@ -255,7 +244,7 @@ TEST(GetParams, CountOfZeroOrLessReadsNoEntryLines) {
     }
     korva::ParameterSet p;
     {
-        CaptureCout cap;
+        test_support::ConsoleCapture cap;
         korva::get_params(p, path, 0);
     }
     EXPECT_EQ(p.gsprd_params.nsegs, 0);
@@ -281,7 +270,7 @@ TEST(GetParams, CountOfZeroOrLessReadsNoEntryLines) {
 
 TEST(GetParams, MissingOrShortFileIsFatal) {
     korva::ParameterSet p;
-    CaptureCout cap;
+    test_support::ConsoleCapture cap;
     const std::string missing = kFixtures + "no-such-file.params";
     try {
         korva::get_params(p, missing, 0);

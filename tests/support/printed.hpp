@@ -5,7 +5,10 @@
 //   printed_half_unit(field)   half a unit in the last printed place of an F or E field
 //                              ("12.34" -> 0.005, "1.234E+02" -> 0.05)
 //   agrees_with_printed(v, f)  |v - f| within half a unit of f's last place: the printed
-//                              field is the value rounded to its layout
+//                              field is the value rounded to its layout (with room for
+//                              the field read back as a float)
+//   prints_as(v, f)            the same without that room, f with or without leading
+//                              blanks; a field without a point or exponent must be v
 #pragma once
 
 #include <cmath>
@@ -21,17 +24,7 @@ namespace test_support {
 
 inline std::vector<std::vector<std::string>> csv_rows(const std::filesystem::path& file) {
     std::vector<std::vector<std::string>> rows;
-    for (const std::string& line : lines_of_file(file)) {
-        std::vector<std::string> fields;
-        std::size_t from = 0;
-        for (;;) {
-            const std::size_t comma = line.find(',', from);
-            fields.push_back(line.substr(from, comma - from));
-            if (comma == std::string::npos) break;
-            from = comma + 1;
-        }
-        rows.push_back(fields);
-    }
+    for (const std::string& line : lines_of_file(file)) rows.push_back(csv_fields(line));
     return rows;
 }
 
@@ -57,6 +50,13 @@ inline bool agrees_with_printed(double value, const std::string& field) {
     const double printed = std::strtod(field.c_str(), nullptr);
     return std::fabs(value - printed) <=
            printed_half_unit(field) * (1.0 + kRelFloat) + kRelFloat * std::fabs(printed);
+}
+
+inline bool prints_as(double value, const std::string& printed) {
+    const std::string f = printed.substr(printed.find_first_not_of(' '));
+    const double shown = std::strtod(f.c_str(), nullptr);
+    if (f.find_first_of(".Ee") == std::string::npos) return value == shown;
+    return std::fabs(value - shown) <= printed_half_unit(f) * (1.0 + 1e-9);
 }
 
 }  // namespace test_support

@@ -9,6 +9,7 @@
 #include "support/console.hpp"
 #include "support/fatal_check.hpp"
 #include "support/files.hpp"
+#include "support/printed.hpp"
 #include "textio/fatal.hpp"
 
 namespace {
@@ -31,6 +32,24 @@ TEST(SupportFiles, CsvFieldsSplitAtEveryComma) {
     EXPECT_EQ(test_support::csv_fields("a,,b,"), (V{"a", "", "b", ""}));
     EXPECT_EQ(test_support::csv_fields("1.5"), (V{"1.5"}));
     EXPECT_EQ(test_support::csv_fields(""), (V{""}));
+}
+
+TEST(SupportPrinted, AValuePrintsAsTheFieldItRoundsTo) {
+    // Half a unit of the last printed place, by hand: 1.234E+02 -> 0.05, 6.6950E-4 -> 5e-9.
+    const struct {
+        double value;
+        const char* field;
+        bool prints;
+    } cases[] = {
+        {123.44, " 1.234E+02", true},    {123.46, "1.234E+02", false},
+        {6.69504e-4, "6.6950E-4", true}, {6.6951e-4, "6.6950E-4", false},
+        {-0.9996, "-1.000", true},       {-1.0006, "-1.000", false},
+        {4096.0, "  4096", true},        {4096.4, "4096", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test_support::prints_as(c.value, c.field), c.prints) << c.value << " " << c.field;
+        if (c.prints) EXPECT_TRUE(test_support::agrees_with_printed(c.value, c.field)) << c.field;
+    }
 }
 
 TEST(SupportFiles, ReadFileKeepsEveryByteAndNamesAMissingFile) {

@@ -50,6 +50,19 @@ TEST(Csv, NameBesideTheResultFile) {
     for (const auto& c : cases) EXPECT_EQ(textio::csv_name_beside(c.result), c.csv) << c.result;
 }
 
+TEST(Csv, NamesTakenAlreadyGiveTheWholeName) {
+    // A pair's files handed out in order: the summary's name first, then each result file.
+    textio::CsvNames names;
+    const struct {
+        const char* result;
+        const char* csv;
+    } cases[] = {
+        {"m6.sum", "m6.csv"},      {"m6.col ", "m6.col.csv"}, {"m6.pk", "m6.pk.csv"},
+        {"other.ts", "other.csv"}, {"table", "table.csv"},    {"table.out", "table.out.csv"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(names.take(c.result), c.csv) << c.result;
+}
+
 TEST(Csv, FileHoldsHeaderAndRowsOnly) {
     const std::string dir = test_support::scratch_dir("csv_file").string();
     const std::string name = dir + "/t.csv";

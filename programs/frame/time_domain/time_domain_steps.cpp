@@ -6,6 +6,7 @@
 
 #include "acc_ts/acc_ts.hpp"
 #include "gm_td/gm_td.hpp"
+#include "programs/frame/column_labels.hpp"
 #include "recipes/memory_budget.hpp"
 #include "textio/csv.hpp"
 #include "textio/finite.hpp"
@@ -14,26 +15,6 @@
 #include "textio/text.hpp"
 
 namespace korva {
-
-namespace {
-
-constexpr std::size_t kRootChars = 8;  // characters of a file name's root in a label
-
-// Widths of the response-spectrum column labels.
-constexpr std::size_t kLabelLength = 12;
-constexpr std::size_t kSemLabelLength = 16;
-
-}  // namespace
-
-std::string column_label(const std::string& prefix, const std::string& trimmed_name,
-                         std::size_t length) {
-    const std::size_t dot = trimmed_name.find('.');
-    std::string root;
-    if (dot != std::string::npos) root = trimmed_name.substr(0, std::min(dot, kRootChars));
-    std::string label = prefix + root;
-    if (label.size() < length) label.resize(length, '_');
-    return label;
-}
 
 namespace {
 
@@ -116,10 +97,8 @@ void write_spectrum_lines(std::ostream& os, float damp, const std::vector<Spectr
 }
 
 void write_rs_heading(std::ostream& os, const std::string& name) {
-    textio::write(os, kRsHeading, "per", "freq", column_label(" sd:", name, kLabelLength),
-                  column_label("psv:", name, kLabelLength),
-                  column_label("psa:", name, kLabelLength),
-                  column_label("sem/psv:", name, kSemLabelLength));
+    const auto labels = column_labels({" sd:", "psv:", "psa:", "sem/psv:"}, file_tag(name));
+    textio::write(os, kRsHeading, "per", "freq", labels[0], labels[1], labels[2], labels[3]);
 }
 
 void write_rs_lines(std::ostream& os, const std::vector<SpectrumRow>& rows) {
@@ -140,20 +119,9 @@ std::string TimeDomainSteps::summary_csv_name(const FrameState& st) {
     return textio::csv_name_beside(textio::trimmed(st.f_summary));
 }
 
-std::string TimeDomainSteps::csv_name(const FrameState& st, const std::string& result_file) {
-    std::string name = textio::csv_name_beside(textio::trimmed(result_file));
-    const auto taken = [&](const std::string& n) {
-        return n == summary_csv_name(st) ||
-               std::find(pair_csv_names_.begin(), pair_csv_names_.end(), n) !=
-                   pair_csv_names_.end();
-    };
-    if (taken(name)) name = textio::trimmed(result_file) + ".csv";
-    pair_csv_names_.push_back(name);
-    return name;
-}
-
 void TimeDomainSteps::open_pair_files(ParameterSet& p, FrameState& st) {
-    pair_csv_names_.clear();
+    pair_csv_names_ = textio::CsvNames();
+    pair_csv_names_.take(st.f_summary);
     auto& con = st.con;
     if (st.psv()) {
         int32_t nc = 0;
@@ -249,7 +217,8 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
                           dis_save.data());
         close_output_file(ts, "time-series file");
         if (st.cl.csv) {
-            textio::CsvFile csv(csv_name(st, f_ts), "time-series CSV file", st.con.inputs());
+            textio::CsvFile csv(pair_csv_names_.take(f_ts), "time-series CSV file",
+                                st.con.inputs());
             csv.header({"time_s", "acc_cm_s2", "vel_cm_s", "dis_cm"});
             for (int32_t i = 0; i < npw2; ++i) {
                 csv.row(sample_time(i, p.tdsim_params.dt), acc_save[i], vel_save[i], dis_save[i]);
@@ -307,7 +276,7 @@ void TimeDomainSteps::write_pairs_csv(FrameState& st, const ParameterSet& p, con
 
 void TimeDomainSteps::write_rs_csv(FrameState& st, float damp,
                                    const std::vector<SpectrumRow>& rows) {
-    textio::CsvFile csv(csv_name(st, f_rs), "response-spectrum CSV file", st.con.inputs());
+    textio::CsvFile csv(pair_csv_names_.take(f_rs), "response-spectrum CSV file", st.con.inputs());
     csv.header({"period_s", "frequency_hz", "damping", "psd_cm", "psv_cm_s", "sd_psv_cm_s",
                 "psa_cm_s2", "sem_psv"});
     for (const SpectrumRow& r : rows) {
@@ -317,7 +286,7 @@ void TimeDomainSteps::write_rs_csv(FrameState& st, float damp,
 }
 
 void TimeDomainSteps::write_peak_motion_csv(ParameterSet& p, FrameState& st) {
-    textio::CsvFile csv(csv_name(st, st.f_pk), "peak-motion CSV file", st.con.inputs());
+    textio::CsvFile csv(pair_csv_names_.take(st.f_pk), "peak-motion CSV file", st.con.inputs());
     const auto columns = peak_motion_columns();
     csv.header(std::vector<std::string>(columns.begin(), columns.end()));
     for (const PeakMotionLine& line :

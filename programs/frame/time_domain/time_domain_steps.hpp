@@ -23,15 +23,9 @@
 #include "gm_td/record_sums.hpp"
 #include "programs/frame/frame.hpp"
 #include "recipes/memory_budget.hpp"
+#include "textio/csv.hpp"
 
 namespace korva {
-
-// Heading label of a response-spectrum column: `prefix`, then the root of the file name
-// (the characters of the trimmed name before its first ".", at most 8; none when the name
-// has no "." or begins with one), then "_" up to `length` characters.
-// column_label(" sd:", "rs.col", 12) is " sd:rs______".
-std::string column_label(const std::string& prefix, const std::string& trimmed_name,
-                         std::size_t length);
 
 // The peaks of a pair with the relative standard errors of their means (sd/sqrt(N)/mean).
 struct PeakRow {
@@ -116,11 +110,9 @@ protected:
     // record.
     TdResult result;
 
-    // The CSV name beside the summary; beside a result file of the pair, the name of
-    // csv_name_beside, or the file's whole name and ".csv" when that name is already
-    // taken in the run's or the pair's CSV files (rs.col and rs.ts both give rs.csv).
+    // The CSV name beside the summary (a pair's result files take theirs from
+    // pair_csv_names_: rs.col and rs.ts give rs.csv and rs.ts.csv).
     static std::string summary_csv_name(const FrameState& st);
-    std::string csv_name(const FrameState& st, const std::string& result_file);
 
 private:
     std::string program_;
@@ -137,7 +129,7 @@ private:
     std::ofstream rs;
     // The summary CSV's rows so far, one per pair: the file is written whole after each.
     std::vector<std::pair<std::array<float, 2>, PeakRow>> pair_rows_;
-    std::vector<std::string> pair_csv_names_;  // the CSV files written for this pair
+    textio::CsvNames pair_csv_names_;  // the CSV files of this pair, beside the summary's
 };
 
 }  // namespace korva

@@ -1,6 +1,6 @@
 // Checks of a CSV file against the fixed-column file beside it, for the end-to-end tests
-// of --csv: the CSV file read into its header and rows, and whether a CSV value is the
-// number that a fixed-column field prints.
+// of --csv: the CSV file read into its header and named columns, beside the field checks
+// of support/printed.hpp (blank_fields, prints_as).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/printed.hpp"
 #include "support/run_program.hpp"
 
 namespace e2e {
@@ -35,15 +36,6 @@ struct CsvTable {
     }
 };
 
-inline std::vector<std::string> split_commas(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, ',')) fields.push_back(field);
-    if (!line.empty() && line.back() == ',') fields.emplace_back();
-    return fields;
-}
-
 // The header and rows of a CSV file (no quoted fields in these files); every row must
 // have as many fields as the header.
 inline CsvTable read_csv(const std::filesystem::path& file) {
@@ -51,26 +43,17 @@ inline CsvTable read_csv(const std::filesystem::path& file) {
     const std::vector<std::string> lines = read_lines(file);
     EXPECT_FALSE(lines.empty()) << file << " missing or empty";
     if (lines.empty()) return t;
-    t.header = split_commas(lines[0]);
+    t.header = test_support::csv_fields(lines[0]);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        t.rows.push_back(split_commas(lines[i]));
+        EXPECT_FALSE(lines[i].empty()) << file << " line " << i + 1 << " is empty";
+        t.rows.push_back(test_support::csv_fields(lines[i]));
         EXPECT_EQ(t.rows.back().size(), t.header.size()) << file << " line " << i + 1;
     }
     return t;
 }
 
-// True when `printed` (an F or E field, as "2.055E+02", "6.6950E-4", "-1.000") is what
-// the value rounds to: within half a unit of the field's last printed digit.
-inline bool prints_as(double value, const std::string& printed) {
-    const std::string f = printed.substr(printed.find_first_not_of(' '));
-    const double shown = std::strtod(f.c_str(), nullptr);
-    const std::size_t e = f.find_first_of("Ee");
-    const std::size_t dot = f.find('.');
-    const int decimals = static_cast<int>((e == std::string::npos ? f.size() : e) - dot - 1);
-    const int exponent = e == std::string::npos ? 0 : std::atoi(f.c_str() + e + 1);
-    const double half_unit = 0.5 * std::pow(10.0, exponent - decimals);
-    return std::fabs(value - shown) <= half_unit * (1.0 + 1e-9);
-}
+using test_support::blank_fields;
+using test_support::prints_as;
 
 // The fields of a line cut at fixed widths (SMC data: negative fields may touch).
 inline std::vector<std::string> fixed_fields(const std::string& line, std::size_t width) {
@@ -79,15 +62,6 @@ inline std::vector<std::string> fixed_fields(const std::string& line, std::size_
         fields.push_back(line.substr(c, width));
     }
     return fields;
-}
-
-// The blank-separated fields of a line.
-inline std::vector<std::string> fields_of(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> v;
-    std::string w;
-    while (in >> w) v.push_back(w);
-    return v;
 }
 
 // The golden case folder tests/programs/golden/PROGRAM/CASE copied into `dir` (its input
@@ -104,6 +78,41 @@ inline std::string golden_inputs(const std::string& program, const std::string& 
     return input;
 }
 
+// The golden case PROGRAM/CASE run in `dir` on its inputs and standard input with `args`.
+inline RunResult run_golden(const std::string& program, const std::string& name,
+                            const std::filesystem::path& dir,
+                            const std::vector<std::string>& args) {
+    const std::string input = golden_inputs(program, name, dir);
+    return run_program(program, dir, input, 120, args);
+}
+
+// A batch run with --csv split in two shards (--shard 1/2 and 2/2 in `dir`) and merged by
+// korva-merge --csv into dir/merged; every run must end with status 0.
+inline void run_shards_and_merge(const std::string& program, const std::filesystem::path& dir,
+                                 const std::string& control, int timeout_seconds) {
+    for (const char* k : {"1/2", "2/2"}) {
+        ASSERT_EQ(
+            run_program(program, dir, "", timeout_seconds, {"--csv", "--shard", k, control}).status,
+            0)
+            << program << " --shard " << k;
+    }
+    ASSERT_EQ(run_program("korva-merge", dir, "", timeout_seconds,
+                          {"--csv", "-o", "merged", "shard-1-of-2", "shard-2-of-2"})
+                  .status,
+              0);
+}
+
+// The CSV files of a whole run in `dir` and those of its merged shards in dir/merged: the
+// same lines, and not empty.
+inline void expect_merged_as_whole(const std::filesystem::path& dir,
+                                   const std::vector<std::string>& csv_files) {
+    for (const std::string& csv : csv_files) {
+        const std::vector<std::string> whole = read_lines(dir / csv);
+        EXPECT_FALSE(whole.empty()) << csv;
+        EXPECT_EQ(read_lines(dir / "merged" / csv), whole) << csv;
+    }
+}
+
 // The summary's result lines of each pair of a wavesynt or spekstat run against the rows
 // of the summary's CSV file: the record-layout line (with te or without), the peaks and
 // the Arias intensity with their relative errors.
@@ -113,9 +122,9 @@ inline void expect_pair_rows_agree(const std::vector<std::string>& sum, const Cs
     for (std::size_t i = 0; i < sum.size(); ++i) {
         if (sum[i].find("npw2, dt,") == std::string::npos) continue;
         ASSERT_LT(pair, csv.rows.size()) << "more pairs in the summary than CSV rows";
-        const std::vector<std::string> layout = fields_of(sum[i].substr(sum[i].find('=') + 1));
-        const std::vector<std::string> peaks = fields_of(sum[i + 2]);
-        const std::vector<std::string> arias = fields_of(sum[i + 4]);
+        const std::vector<std::string> layout = blank_fields(sum[i].substr(sum[i].find('=') + 1));
+        const std::vector<std::string> peaks = blank_fields(sum[i + 2]);
+        const std::vector<std::string> arias = blank_fields(sum[i + 4]);
         ASSERT_EQ(layout.size(), with_te ? 4u : 3u) << sum[i];
         ASSERT_EQ(peaks.size(), 6u) << sum[i + 2];
         ASSERT_EQ(arias.size(), 2u) << sum[i + 4];

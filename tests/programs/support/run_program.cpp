@@ -19,19 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using test_support::lines_of;
 
+// The file's text; empty while the file is not there.
 std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return fs::exists(file) ? test_support::read_file(file) : std::string();
 }
 
 // The text in single quotes for the shell, each quote in it written '\''.
@@ -56,8 +48,8 @@ struct RunFiles {
     }
     void read_into(RunResult& r) const {
         r.out_text = slurp(out);
-        r.out = split_lines(r.out_text);
-        r.err = split_lines(slurp(err));
+        r.out = lines_of(r.out_text);
+        r.err = lines_of(slurp(err));
         fs::remove(in);
         fs::remove(out);
         fs::remove(err);
@@ -137,10 +129,7 @@ RunResult run_and_signal(const std::string& program, const fs::path& dir, const 
     return r;
 }
 
-std::vector<std::string> read_lines(const fs::path& file) {
-    if (!fs::exists(file)) return {};
-    return split_lines(slurp(file));
-}
+std::vector<std::string> read_lines(const fs::path& file) { return lines_of(slurp(file)); }
 
 void copy_fixture(const std::string& name, const fs::path& dir) {
     fs::copy_file(fs::path(KORVA_FIXTURE_DIR) / name, dir / fs::path(name).filename(),
