@@ -40,15 +40,21 @@ void select_motion(korva::ParameterSet& p, int64_t period_ms) {
     }
 }
 
+// n log-spaced frequencies from 0.01 Hz to fup.
+std::vector<float> log_spaced_frequencies(float fup, int32_t n) {
+    const float flow = 0.01f;
+    const float ratio = std::pow(fup / flow, 1.0f / static_cast<float>(n - 1));
+    std::vector<float> freq(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        freq[static_cast<std::size_t>(i)] = flow * std::pow(ratio, static_cast<float>(i));
+    return freq;
+}
+
 void BM_spect_amp(benchmark::State& state) {
     constexpr int32_t kFrequencies = 256;
     auto p = bench::generic_rock(0);
     select_motion(*p, state.range(0));
-    const float flow = 0.01f;
-    const float ratio = std::pow(p->rv.fup / flow, 1.0f / (kFrequencies - 1));
-    std::vector<float> freq(kFrequencies);
-    for (int32_t i = 0; i < kFrequencies; ++i)
-        freq[i] = flow * std::pow(ratio, static_cast<float>(i));
+    const std::vector<float> freq = log_spaced_frequencies(p->rv.fup, kFrequencies);
     for (auto _ : state) {
         float sum = 0.0f;
         for (float f : freq) sum += static_cast<float>(korva::spect_amp(*p, f));
@@ -64,11 +70,7 @@ void BM_spect_amp_group(benchmark::State& state) {
     constexpr int32_t kGroup = 4;
     auto p = bench::generic_rock(0);
     select_motion(*p, state.range(0));
-    const float flow = 0.01f;
-    const float ratio = std::pow(p->rv.fup / flow, 1.0f / (kFrequencies - 1));
-    std::vector<float> freq(kFrequencies);
-    for (int32_t i = 0; i < kFrequencies; ++i)
-        freq[i] = flow * std::pow(ratio, static_cast<float>(i));
+    const std::vector<float> freq = log_spaced_frequencies(p->rv.fup, kFrequencies);
     std::vector<long double> amp(kFrequencies);
     korva::SpectrumHunt hunt;
     korva::form_spectrum_hunt(*p, hunt);
