@@ -23,10 +23,10 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,8 +51,61 @@ enum class StageOn {
 
 namespace detail {
 
+// A hint to the processor that this thread is waiting for another one.
+inline void cpu_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#else
+    std::this_thread::yield();
+#endif
+}
+
 // An item that has no serial stage.
 struct NoStage {};
+
+// Waits until ready() holds, testing it again whenever `word` changes: awake for up to
+// `awake` (spinning for the first microseconds, then letting other threads run between
+// tests), then asleep on the word. Whoever makes ready() hold changes the word afterwards
+// and notifies its waiters (Events::announce).
+//
+// A turn in the work comes a few microseconds after the step before it, sooner than the
+// system wakes a sleeping thread (tens of microseconds to milliseconds on a busy or
+// virtual machine), so a thread that expects one soon waits for it awake first.
+template <class Ready>
+void await(const std::atomic<uint32_t>& word, std::chrono::microseconds awake, Ready&& ready) {
+    constexpr auto kSpin = std::chrono::microseconds(20);
+    const auto since = std::chrono::steady_clock::now();
+    auto waited = std::chrono::steady_clock::duration::zero();
+    for (int32_t k = 1;; ++k) {
+        const uint32_t seen = word.load(std::memory_order_acquire);
+        if (ready()) return;
+        if (waited > awake) {
+            word.wait(seen, std::memory_order_acquire);
+        } else if (waited > kSpin) {
+            std::this_thread::yield();
+            waited = std::chrono::steady_clock::now() - since;
+        } else {
+            cpu_pause();
+            if (k % 64 == 0) waited = std::chrono::steady_clock::now() - since;
+        }
+    }
+}
+
+// A word that changes after every step of the work that a waiting thread may look for.
+struct Events {
+    std::atomic<uint32_t> word{0};
+    void announce() {
+        word.fetch_add(1, std::memory_order_acq_rel);
+        word.notify_all();
+    }
+};
+
+// How long a worker waits awake for its turn, and the calling thread for the next result
+// (which it only emits: it leaves the cores to the workers).
+inline constexpr std::chrono::microseconds kWorkerAwake{5000};
+inline constexpr std::chrono::microseconds kCallerAwake{20};
 
 // The scheduling and emission of ordered_parallel and ordered_parallel_staged: stage(i) in
 // index order, at most `window` items ahead of the next one to emit (0 takes 4 * threads),
@@ -61,6 +114,10 @@ struct NoStage {};
 // calling thread in index order. The failure of index i (its stage or its compute) lets
 // every index below it be emitted and none above it, and is rethrown once every thread
 // has stopped; a failing emit stops the threads and is rethrown.
+//
+// The workers take the items by ticket, in index order. The hand-overs (an item staged,
+// computed or emitted) are atomic words that a waiting thread watches, and no thread that
+// hands over waits for the one it wakes.
 template <class Stage, class Compute, class Emit>
 void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, StageOn stage_on,
                            Stage&& stage, Compute&& compute, Emit&& emit) {
@@ -78,36 +135,35 @@ void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, StageOn s
     }
     if (window <= 0) window = 4 * threads;
     const bool workers_stage = stage_on == StageOn::workers;
+    constexpr auto acquire = std::memory_order_acquire;
+    constexpr auto release = std::memory_order_release;
 
+    // The staged input (staged by the caller), the result or failure of an item, and
+    // `done` once they are there for the emission.
     struct Slot {
         std::optional<Staged> staged;
         std::optional<Result> result;
         std::exception_ptr error;
-        bool done = false;
+        std::atomic<uint32_t> done{0};
     };
     std::vector<Slot> slots(static_cast<std::size_t>(n));
-    std::mutex m;
-    std::condition_variable work_ready;    // an item may be taken (staged, or within the
-                                           // window), or stop
-    std::condition_variable result_ready;  // a computed item waits for the emission
-    int32_t staged = 0;                    // items 0 .. staged-1 have been staged (caller)
-    int32_t next = 0;                      // the next item a worker takes
-    int32_t emitted = 0;                   // items 0 .. emitted-1 have been emitted
-    int32_t stage_end = n;                 // no item from here on is staged (a stage failed)
-    bool stop = false;
-    std::mutex stage_turn;  // held by the worker that stages (StageOn::workers)
+    Events events;                      // staged, emitted, stage_end or stop changed
+    std::atomic<int32_t> ticket{0};     // the next item a worker takes (caller stages)
+    std::atomic<int32_t> turn{0};       // the next item to stage (workers stage): above
+                                        // staged while its stage runs
+    std::atomic<int32_t> staged{0};     // items 0 .. staged-1 have been staged
+    std::atomic<int32_t> emitted{0};    // items 0 .. emitted-1 have been emitted
+    std::atomic<int32_t> stage_end{n};  // no item from here on is staged (a stage failed)
+    std::atomic<bool> stop{false};
 
     // Hands item i's result or failure to the emission.
     auto finish = [&](int32_t i, std::optional<Result>& result, std::exception_ptr error) {
         Slot& s = slots[static_cast<std::size_t>(i)];
-        {
-            std::lock_guard<std::mutex> lock(m);
-            s.staged.reset();
-            s.result = std::move(result);
-            s.error = error;
-            s.done = true;
-        }
-        result_ready.notify_one();
+        s.staged.reset();
+        s.result = std::move(result);
+        s.error = error;
+        s.done.store(1, release);
+        s.done.notify_one();
     };
     auto run_compute = [&](int32_t i, int32_t w, Staged& in) {
         std::optional<Result> result;
@@ -119,48 +175,49 @@ void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, StageOn s
         }
         finish(i, result, error);
     };
+    // Whether item i will not be staged: the threads stop, or a stage before it failed.
+    auto dropped = [&](int32_t i) { return stop.load(acquire) || stage_end.load(acquire) < i; };
 
-    // Takes the items the calling thread has staged.
+    // Computes the items the calling thread has staged.
     auto worker = [&](int32_t w) {
         for (;;) {
-            int32_t i = 0;
-            {
-                std::unique_lock<std::mutex> lock(m);
-                work_ready.wait(lock, [&] { return stop || next < staged || next >= n; });
-                if (stop || next >= n) return;
-                i = next++;
-            }
+            const int32_t i = ticket.fetch_add(1, std::memory_order_relaxed);
+            if (i >= n) return;
+            await(events.word, kWorkerAwake,
+                  [&] { return dropped(i) || i < staged.load(acquire); });
+            if (stop.load(acquire) || i >= staged.load(acquire)) return;
             run_compute(i, w, *slots[static_cast<std::size_t>(i)].staged);
         }
     };
-    // Stages the next item itself, in its turn, and computes it.
+    // Stages the next item when no other stage runs (and the item is within the window of
+    // the emission), then computes it: the first worker free takes the next turn.
     auto staging_worker = [&](int32_t w) {
         for (;;) {
             int32_t i = 0;
+            await(events.word, kWorkerAwake, [&] {
+                if (stop.load(acquire)) return true;
+                i = staged.load(acquire);
+                if (i >= stage_end.load(acquire)) return true;
+                if (static_cast<int64_t>(i) >=
+                    static_cast<int64_t>(emitted.load(acquire)) + window) {
+                    return false;
+                }
+                int32_t free = i;  // no stage runs: the turn of item i is free to take
+                return turn.compare_exchange_strong(free, i + 1, std::memory_order_acq_rel);
+            });
+            if (stop.load(acquire) || i >= stage_end.load(acquire)) return;
             std::optional<Staged> in;
-            {
-                std::lock_guard<std::mutex> turn(stage_turn);
-                {
-                    std::unique_lock<std::mutex> lock(m);
-                    work_ready.wait(lock, [&] {
-                        return stop || next >= stage_end ||
-                               static_cast<int64_t>(next) < static_cast<int64_t>(emitted) + window;
-                    });
-                    if (stop || next >= stage_end) return;
-                    i = next++;
-                }
-                try {
-                    in.emplace(stage(i));
-                } catch (...) {
-                    std::optional<Result> none;
-                    {
-                        std::lock_guard<std::mutex> lock(m);
-                        stage_end = i;
-                    }
-                    finish(i, none, std::current_exception());
-                    return;
-                }
+            try {
+                in.emplace(stage(i));
+            } catch (...) {
+                stage_end.store(i, release);
+                events.announce();
+                std::optional<Result> none;
+                finish(i, none, std::current_exception());
+                return;
             }
+            staged.store(i + 1, release);
+            events.announce();
             run_compute(i, w, *in);
         }
     };
@@ -176,57 +233,44 @@ void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, StageOn s
     }
 
     std::exception_ptr failure;
-    int32_t stage_failed_at = n;  // the first item whose stage threw (caller)
     for (int32_t i = 0; i < n && !failure; ++i) {
         // stage ahead as far as the window allows (summed in 64 bits: any window is taken)
         const int32_t window_end =
             static_cast<int32_t>(std::min<int64_t>(n, static_cast<int64_t>(i) + window));
-        while (!workers_stage && staged < window_end && staged < stage_failed_at) {
-            const int32_t j = staged;
+        while (!workers_stage && staged.load(acquire) < window_end &&
+               staged.load(acquire) < stage_end.load(acquire)) {
+            const int32_t j = staged.load(acquire);
             Slot& s = slots[static_cast<std::size_t>(j)];
             try {
                 s.staged.emplace(stage(j));
             } catch (...) {
                 s.error = std::current_exception();
-                s.done = true;
-                stage_failed_at = j;
+                s.done.store(1, release);
+                stage_end.store(j, release);
                 break;
             }
-            {
-                std::lock_guard<std::mutex> lock(m);
-                staged = j + 1;
-            }
-            work_ready.notify_one();
+            staged.store(j + 1, release);
+            events.announce();
         }
-        Slot* s = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(m);
-            result_ready.wait(lock, [&] { return slots[static_cast<std::size_t>(i)].done; });
-            s = &slots[static_cast<std::size_t>(i)];
-        }
-        if (s->error) {
-            failure = s->error;
+        Slot& s = slots[static_cast<std::size_t>(i)];
+        await(s.done, kCallerAwake, [&] { return s.done.load(acquire) != 0; });
+        if (s.error) {
+            failure = s.error;
             break;
         }
         try {
-            emit(i, *s->result);
+            emit(i, *s.result);
         } catch (...) {
             failure = std::current_exception();
         }
-        s->result.reset();
+        s.result.reset();
         if (workers_stage) {
-            {
-                std::lock_guard<std::mutex> lock(m);
-                emitted = i + 1;
-            }
-            work_ready.notify_one();  // only the worker whose turn it is waits on the window
+            emitted.store(i + 1, release);
+            events.announce();
         }
     }
-    {
-        std::lock_guard<std::mutex> lock(m);
-        stop = true;
-    }
-    work_ready.notify_all();
+    stop.store(true, release);
+    events.announce();
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
 }
