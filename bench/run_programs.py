@@ -19,7 +19,9 @@ those runs are compared with each other, and their tables with the default ones.
 --threads N,... adds runs of NEW with those thread counts (the parallel efficiency at
 each).  wavesynt also runs one record on one thread, to tell the fixed cost of a run
 (start, reading, spectrum table, writing) from the cost of a record, and the report gives
-the speed-up those two costs allow at each thread count.
+the speed-up those two costs allow at each thread count.  It also runs as many one-thread
+copies of itself at once as there are cores, to tell what the machine gives with every
+core busy from what the program's threads make of it.
 """
 import argparse
 import os
@@ -166,10 +168,11 @@ def summary_int(run_dir, name, label):
 
 class Benchmark:
     def __init__(self, name, program, what, inputs, stdin_text, units, grid=False,
-                 one_record=None):
+                 one_record=None, side_by_side=False):
         self.name, self.program, self.what = name, program, what
         self.inputs, self.stdin_text, self.units, self.grid = inputs, stdin_text, units, grid
         self.one_record = one_record  # inputs of the same run with one record
+        self.side_by_side = side_by_side  # also N one-thread runs at once
 
 
 def peakgrid_units(run_dir):
@@ -213,7 +216,8 @@ BENCHMARKS = [
               peakscan_inputs, 'peakscan.ctl\n', peakscan_units),
     Benchmark('wavesynt', 'wavesynt', 'time domain, 100 records x 91 periods at M 7, 20 km',
               wavesynt_inputs, None, wavesynt_units,
-              one_record=lambda: dict(wavesynt_inputs(), **{'wna.params': example_params(1)})),
+              one_record=lambda: dict(wavesynt_inputs(), **{'wna.params': example_params(1)}),
+              side_by_side=True),
     Benchmark('gridsynt', 'gridsynt', 'time domain, 91 one-period cases at M 7, 20 km',
               gridsynt_inputs, 'gridsynt.ctl\n', gridsynt_units),
     Benchmark('accwrite', 'accwrite', 'time domain, 100 records written as SMC files',
@@ -272,6 +276,40 @@ def run_once(exe, args, threads, run_dir, stdin_text, time_exe):
         except (OSError, ValueError, IndexError):
             max_rss = None
     return wall, max_rss, proc.returncode
+
+
+def side_by_side(exe, copies, inputs, stdin_text, root):
+    """Wall seconds of each of `copies` one-thread runs of exe started together (each in
+    its own folder under root), or None when one of them fails."""
+    env = dict(os.environ)
+    env['KORVA_THREADS'] = '1'
+    dirs = []
+    for k in range(copies):
+        d = root / ('copy-%d' % (k + 1))
+        d.mkdir(parents=True)
+        for name, text in inputs.items():
+            (d / name).write_text(text)
+        (d / 'stdin.txt').write_text(stdin_text)
+        dirs.append(d)
+    started, walls, files = {}, {}, []
+    try:
+        for d in dirs:
+            fin = open(d / 'stdin.txt', 'rb')
+            files.append(fin)
+            proc = subprocess.Popen([str(exe)], cwd=d, stdin=fin, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, env=env)
+            started[proc.pid] = time.perf_counter()
+        ok = True
+        while len(walls) < len(started):
+            pid, status = os.wait4(-1, 0)[:2]
+            if pid in started:
+                walls[pid] = time.perf_counter() - started[pid]
+                ok = ok and os.waitstatus_to_exitcode(status) == 0
+    finally:
+        for f in files:
+            f.close()
+    shutil.rmtree(root, ignore_errors=True)
+    return list(walls.values()) if ok else None
 
 
 def masked_outputs(run):
@@ -419,8 +457,9 @@ def main():
     print('old: %s' % (bin_description(old_bin) if old_bin else '(none given)'))
     print('runs of each kind: %d, in rotating order; times are wall clock, best (median)'
           % a.repeat)
-    print('peak memory: %s' % ('maximum resident set size from %s -f %%M' % time_exe
-                               if time_exe else 'ru_maxrss of the child (wait4)'))
+    print('peak memory: %s' % ('maximum resident set size from one more run of each kind '
+                               'under %s -f %%M (the timed runs start the program directly)'
+                               % time_exe if time_exe else 'ru_maxrss of the child (wait4)'))
     print()
 
     all_identical = True
@@ -463,13 +502,42 @@ def main():
                 for name, text in (one_inputs if one else inputs).items():
                     (run_dir / name).write_text(text)
                 wall, rss, status = run_once(exe, args, threads, run_dir,
-                                             one_stdin if one else stdin_text, time_exe)
+                                             one_stdin if one else stdin_text, None)
                 runs[label].append(Run(label, rep, run_dir, wall, rss, status))
                 if status != 0:
                     err = (bdir / (run_dir.name + '.stderr')).read_text(errors='replace')
                     err = err.strip().split('\n')[-1] if err.strip() else 'nothing on stderr'
                     failed.append('%s run %d: exit status %d: %s' % (label, rep + 1, status,
                                                                     err[:100]))
+
+        # The peak memory of each kind from one more run under GNU time, untimed: the
+        # wrapper's own start and end (about 1.5 ms) stay out of the timed runs.
+        peak_kb = {}
+        if time_exe:
+            for label, exe, threads, args, group in variants:
+                run_dir = bdir / ('%s.memory' % label)
+                run_dir.mkdir()
+                one = group == 'one record'
+                for name, text in (one_inputs if one else inputs).items():
+                    (run_dir / name).write_text(text)
+                _, rss, status = run_once(exe, args, threads, run_dir,
+                                          one_stdin if one else stdin_text, time_exe)
+                if status != 0:
+                    failed.append('%s, the run for its memory: exit status %d' % (label, status))
+                peak_kb[label] = rss
+                shutil.rmtree(run_dir, ignore_errors=True)
+
+        # N one-thread runs at once against one alone: what the cores of the machine give
+        # when every one of them is busy, whatever the program does with threads.
+        copies = []
+        if b.side_by_side and nthreads > 1:
+            for rep in range(a.repeat):
+                walls = side_by_side(new_bin / b.program, nthreads, inputs, stdin_text,
+                                     bdir / ('side-by-side.%d' % (rep + 1)))
+                if walls is None:
+                    failed.append('side by side, round %d: a run failed' % (rep + 1))
+                else:
+                    copies.append(walls)
 
         print('== %s: %s' % (b.name, b.what))
         if failed:
@@ -514,7 +582,8 @@ def main():
             med = statistics.median(r.wall for r in rs)
             costs = '  '.join('%14.4g' % (best[label] * u[1]) for u in units)
             per_core = '%14.4g' % (best[label] * units[0][1] * threads)
-            rss = [r.max_rss_kb for r in rs if r.max_rss_kb is not None]
+            rss = ([peak_kb[label]] if peak_kb.get(label) is not None else
+                   [r.max_rss_kb for r in rs if r.max_rss_kb is not None] if not time_exe else [])
             mem = '%8.1f' % (max(rss) / 1024.0) if rss else '%8s' % '?'
             if group_of(variants, label) == 'one record':
                 costs = '  '.join('%14s' % '' for u in units)
@@ -561,6 +630,15 @@ def main():
             if bounds:
                 print('   speed-up those allow (the fixed cost serial, whole records per '
                       'thread): ' + ', '.join(bounds))
+        if copies:
+            # the round whose runs took least on average, against new-1's best
+            walls = min(copies, key=statistics.mean)
+            mean, slowest = statistics.mean(walls), max(walls)
+            print('   side by side: %d one-thread runs started together took %.2fx (mean) and '
+                  '%.2fx (slowest) the best time of one alone; with every core busy the cores '
+                  'give at most %.1fx (%.2f per thread) on work that divides evenly'
+                  % (nthreads, mean / best['new-1'], slowest / best['new-1'],
+                     nthreads * best['new-1'] / mean, best['new-1'] / mean))
         if grid:
             d = table_values(runs['new-1'][0])
             g = table_values(runs['grid-1'][0])
