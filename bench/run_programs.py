@@ -19,9 +19,9 @@ those runs are compared with each other, and their tables with the default ones.
 --threads N,... adds runs of NEW with those thread counts (the parallel efficiency at
 each).  wavesynt also runs one record on one thread, to tell the fixed cost of a run
 (start, reading, spectrum table, writing) from the cost of a record, and the report gives
-the speed-up those two costs allow at each thread count.  It also runs as many one-thread
-copies of itself at once as there are cores, to tell what the machine gives with every
-core busy from what the program's threads make of it.
+the speed-up those two costs allow at each thread count.  peakgrid and wavesynt also run
+as many one-thread copies at once as there are cores, to tell what the machine gives with
+every core busy from what the program's threads make of it.
 """
 import argparse
 import os
@@ -211,7 +211,7 @@ def accwrite_units(run_dir):
 
 BENCHMARKS = [
     Benchmark('peakgrid', 'peakgrid', 'random-vibration tables, 30 M x 20 R x 100 periods',
-              peakgrid_inputs, 'peakgrid.ctl\n', peakgrid_units, grid=True),
+              peakgrid_inputs, 'peakgrid.ctl\n', peakgrid_units, grid=True, side_by_side=True),
     Benchmark('peakscan', 'peakscan', 'random-vibration case list, 2268 cases',
               peakscan_inputs, 'peakscan.ctl\n', peakscan_units),
     Benchmark('wavesynt', 'wavesynt', 'time domain, 100 records x 91 periods at M 7, 20 km',
