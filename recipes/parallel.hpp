@@ -115,9 +115,10 @@ inline constexpr std::chrono::microseconds kCallerAwake{20};
 // every index below it be emitted and none above it, and is rethrown once every thread
 // has stopped; a failing emit stops the threads and is rethrown.
 //
-// The workers take the items by ticket, in index order. The hand-overs (an item staged,
-// computed or emitted) are atomic words that a waiting thread watches, and no thread that
-// hands over waits for the one it wakes.
+// The workers take the items in index order: by ticket when the calling thread stages
+// them, and by taking the free stage turn when they stage them themselves. The hand-overs
+// (an item staged, computed or emitted) are atomic words that a waiting thread watches,
+// and no thread that hands over waits for the one it wakes.
 template <class Stage, class Compute, class Emit>
 void ordered_parallel_core(int32_t n, int32_t threads, int32_t window, StageOn stage_on,
                            Stage&& stage, Compute&& compute, Emit&& emit) {
