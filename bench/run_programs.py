@@ -493,16 +493,21 @@ def main():
             one_stdin = one_inputs.pop('stdin', b.stdin_text)
         runs = {v[0]: [] for v in variants}
         failed = []
+
+        def run_in(run_dir, group, exe, args, threads, wrapper):
+            # a fresh folder with the inputs of the run's kind, and one run there
+            run_dir.mkdir()
+            one = group == 'one record'
+            for name, text in (one_inputs if one else inputs).items():
+                (run_dir / name).write_text(text)
+            return run_once(exe, args, threads, run_dir, one_stdin if one else stdin_text,
+                            wrapper)
+
         for rep in range(a.repeat):
             k = rep % len(variants)
             for label, exe, threads, args, group in variants[k:] + variants[:k]:
                 run_dir = bdir / ('%s.%d' % (label, rep + 1))
-                run_dir.mkdir()
-                one = group == 'one record'
-                for name, text in (one_inputs if one else inputs).items():
-                    (run_dir / name).write_text(text)
-                wall, rss, status = run_once(exe, args, threads, run_dir,
-                                             one_stdin if one else stdin_text, None)
+                wall, rss, status = run_in(run_dir, group, exe, args, threads, None)
                 runs[label].append(Run(label, rep, run_dir, wall, rss, status))
                 if status != 0:
                     err = (bdir / (run_dir.name + '.stderr')).read_text(errors='replace')
@@ -516,12 +521,7 @@ def main():
         if time_exe:
             for label, exe, threads, args, group in variants:
                 run_dir = bdir / ('%s.memory' % label)
-                run_dir.mkdir()
-                one = group == 'one record'
-                for name, text in (one_inputs if one else inputs).items():
-                    (run_dir / name).write_text(text)
-                _, rss, status = run_once(exe, args, threads, run_dir,
-                                          one_stdin if one else stdin_text, time_exe)
+                _, rss, status = run_in(run_dir, group, exe, args, threads, time_exe)
                 if status != 0:
                     failed.append('%s, the run for its memory: exit status %d' % (label, status))
                 peak_kb[label] = rss
