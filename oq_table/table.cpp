@@ -65,6 +65,11 @@ std::string period_range_fault(const std::vector<double>& periods) {
                " s) for every request, PGA included, so a table needs periods spanning " +
                number(kPreparedPeriod) + " s";
     const auto [low, high] = std::minmax_element(periods.begin(), periods.end());
+    if (*low == *high)
+        return "one response-spectral period (" + number(*low) +
+               " s): OpenQuake's table GMPE interpolates SA between periods and gives none "
+               "from one, so a table needs 2 or more spanning " +
+               number(kPreparedPeriod) + " s";
     if (*low <= kPreparedPeriod && kPreparedPeriod <= *high) return {};
     return "the periods " + number(*low) + " to " + number(*high) + " s do not span " +
            number(kPreparedPeriod) + " s: OpenQuake prepares SA(" + number(kPreparedPeriod) +
@@ -73,6 +78,10 @@ std::string period_range_fault(const std::vector<double>& periods) {
 
 void check_table(const OqTable& t, const std::string& what) {
     if (t.mw.empty()) unusable(what, "no magnitude");
+    if (t.mw.size() < 2)
+        unusable(what,
+                 "one magnitude: OpenQuake's table GMPE interpolates between magnitudes "
+                 "and gives no value from one, so a table needs 2 or more");
     if (t.distances.empty()) unusable(what, "no distance");
     for (double m : t.mw)
         if (!std::isfinite(m)) unusable(what, "magnitude " + number(m) + " is not finite");

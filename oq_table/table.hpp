@@ -2,9 +2,9 @@
 // that make it usable there.
 //
 //   OqTable t;                       // axes first, then the values cell by cell
-//   t.mw = {5.0, 5.5, 6.0};          // strictly increasing
+//   t.mw = {5.0, 5.5, 6.0};          // 2 or more, strictly increasing
 //   t.distances = {10.0, 31.6, 100}; // km, the same in every magnitude column
-//   t.periods = {0.1, 0.2, 1.0};     // s, strictly increasing, spanning 0.2 s
+//   t.periods = {0.1, 0.2, 1.0};     // s, 2 or more, strictly increasing, spanning 0.2 s
 //   t.resize();                      // every value array to its shape, filled with 0
 //   t.pga_at(j, i) = ...;            // median PGA in g at distance j, magnitude i
 //   check_table(t);                  // Fatal with the first fault, nothing when usable
@@ -51,14 +51,15 @@ struct OqTable {
 };
 
 // Why a list of oscillator periods (s, any order) cannot make a usable table: none at all,
-// or kPreparedPeriod outside their range. Empty when they can.
+// only one (OpenQuake interpolates between two), or kPreparedPeriod outside their range.
+// Empty when they can.
 std::string period_range_fault(const std::vector<double>& periods);
 
-// Throws textio::Fatal with the first reason the table is unusable: no magnitude, a
-// magnitude not above the one before, distances not positive and increasing, a period
-// fault as above or periods not increasing, an array of the wrong size, or a median or
-// sigma that is not finite and > 0 (named with its magnitude, distance and period).
-// The message begins with `what` and ": ".
+// Throws textio::Fatal with the first reason the table is unusable: fewer than 2
+// magnitudes (OpenQuake interpolates between two), a magnitude not above the one before, distances
+// not positive and increasing, a period fault as above or periods not increasing, an array of the
+// wrong size, or a median or sigma that is not finite and > 0 (named with its magnitude, distance
+// and period). The message begins with `what` and ": ".
 void check_table(const OqTable& table, const std::string& what = "OpenQuake table");
 
 }  // namespace oq_table

@@ -264,12 +264,19 @@ Run::Run(std::string program, const textio::CommandLine& cl) : program_(std::mov
     number_ = parse_shard_number(cl.value("shard"));
     dir_ = cl.value("shard-dir", shard_folder_name(number_.k, number_.n));
     std::error_code ec;
+    made_dir_ = !fs::exists(dir_, ec);
     fs::create_directories(dir_, ec);
     if (ec || !fs::is_directory(dir_))
         throw textio::Fatal(dir_ + ": the shard folder cannot be made (" + ec.message() + ")");
     // an earlier manifest would vouch for parts this run is about to replace
     fs::remove(fs::path(dir_) / kManifestName, ec);
     start_ = local_time_now();
+}
+
+Run::~Run() {
+    // a shard refused or failed before it wrote anything leaves no folder of its own
+    std::error_code ec;
+    if (made_dir_ && fs::is_empty(dir_, ec)) fs::remove(dir_, ec);
 }
 
 const std::string& Run::input(const std::string& name) {

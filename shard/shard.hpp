@@ -19,7 +19,8 @@
 //   run.values(i)                      merge: the values the shards recorded for item i
 //   run.finish()                       a shard's parts and manifest, written last
 //
-// A shard that ends early writes no manifest, so the merge names it as missing.
+// A shard that ends early writes no manifest, so the merge names it as missing; a folder it
+// made and left empty is removed.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,11 @@ enum class Mode { whole, shard, merge };
 class Run {
 public:
     Run(std::string program, const textio::CommandLine& cl);
+    // A shard folder this run made and left empty (refused or failed before any part) is
+    // removed again.
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
     Mode mode() const { return mode_; }
     bool merging() const { return mode_ == Mode::merge; }
@@ -146,8 +152,9 @@ private:
     std::string program_;
     Mode mode_ = Mode::whole;
     ShardNumber number_;
-    std::string dir_;       // the shard folder
-    std::string merge_to_;  // the merge folder
+    std::string dir_;        // the shard folder
+    bool made_dir_ = false;  // made by this run
+    std::string merge_to_;   // the merge folder
     std::string control_;
     std::vector<std::pair<std::string, std::string>> inputs_;
     int64_t n_items_ = 0;

@@ -537,7 +537,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     summary.flush();  // the header and echo are kept whatever ends the run
 
     read_table_list(ctl, summary, p, g, inputs);
-    if (oq) check_oq_export(*oq, oq_grid(p, g), run.mode() == shard::Mode::shard, inputs);
+    if (oq) check_oq_export(*oq, oq_grid(p, g), inputs);
 
     // The tables up to the first one that cannot be written (an illegal i_type_rs stops
     // the run at the first positive period) are computed cell by cell on the threads,

@@ -121,15 +121,15 @@ std::optional<OqExport> oq_export_request(const textio::CommandLine& cl,
     if (cl.has("distance-metric"))
         oq.metric = textio::option_choice(cl, info, "distance-metric",
                                           {"rhypo", "rrup", "rjb", "repi"}, "rhypo");
+    // refused before the run makes its shard folder
+    if (cl.has("shard")) refuse("a shard computes part of the grid; export from the whole run");
     if (!cl.has("sigma"))
         refuse("no --sigma: give the total sigma of ln Y, a number or a file of period and sigma");
     oq.sigma = oq_table::SigmaModel::from_option(cl.value("sigma"));
     return oq;
 }
 
-void check_oq_export(const OqExport& oq, const OqGrid& g, bool shard,
-                     const textio::RunInputs& inputs) {
-    if (shard) refuse("a shard computes part of the grid; export from the whole run");
+void check_oq_export(const OqExport& oq, const OqGrid& g, const textio::RunInputs& inputs) {
     textio::refuse_input(oq.path, "OpenQuake table file", inputs);
     const std::filesystem::path folder = std::filesystem::path(oq.path).parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder))
@@ -138,6 +138,10 @@ void check_oq_export(const OqExport& oq, const OqGrid& g, bool shard,
     if (e.pga < 0) refuse("the period list has no pga entry (period 0) for IMLs/PGA");
     if (e.pgv < 0) refuse("the period list has no pgv entry (negative period) for IMLs/PGV");
     if (const std::string why = oq_table::period_range_fault(e.periods); !why.empty()) refuse(why);
+    if (g.nmag < 2)
+        refuse("nmag = " + std::to_string(g.nmag) +
+               ": OpenQuake's table GMPE interpolates between magnitudes and gives no value "
+               "from one; give 2 or more");
     const std::vector<double> mw = magnitudes(g);
     for (std::size_t i = 1; i < mw.size(); ++i)
         if (!(mw[i] > mw[i - 1]))

@@ -33,8 +33,9 @@ struct OqExport {
 };
 
 // From the command line, before anything is read: nothing without --oq-table. Fatal when
-// --sigma is missing or unreadable, when --sigma or --distance-metric come without
-// --oq-table, and in a build without HDF5 ("peakgrid was built without HDF5").
+// --sigma is missing or unreadable, with --shard (a shard computes part of the grid), when
+// --sigma or --distance-metric come without --oq-table, and in a build without HDF5
+// ("peakgrid was built without HDF5").
 std::optional<OqExport> oq_export_request(const textio::CommandLine& cl,
                                           const textio::ProgramInfo& info);
 
@@ -52,12 +53,11 @@ struct OqGrid {
 };
 
 // Before any table is computed: Fatal saying why the export cannot be made from this
-// period list (no pga or no pgv entry, no period or periods not spanning 0.2 s, magnitudes
-// that do not increase, i_type_rs outside 0 to 2, a sigma file without one of its entries), when
-// the run is a shard of a split run, when the file is an input of the run, or when its
-// folder does not exist.
-void check_oq_export(const OqExport& oq, const OqGrid& grid, bool shard,
-                     const textio::RunInputs& inputs);
+// grid and period list (no pga or no pgv entry, fewer than 2 periods or periods not
+// spanning 0.2 s, fewer than 2 magnitudes or magnitudes that do not increase, i_type_rs
+// outside 0 to 2, a sigma file without one of its entries), when the file is an input of
+// the run, or when its folder does not exist.
+void check_oq_export(const OqExport& oq, const OqGrid& grid, const textio::RunInputs& inputs);
 
 // The table from the computed values and its file. `site_value(t, c)` is the value of
 // list entry t at cell c (distance j, magnitude i: c = j * nmag + i, from 0), with its

@@ -1,7 +1,8 @@
 // The checks that make a table usable by OpenQuake's table GMPE, and the file writer's
 // refusals. Expected messages are written from the rules: magnitudes and distances
-// strictly increasing, at least one period and periods spanning 0.2 s (OpenQuake
-// prepares SA(0.2) for every request), every median and sigma finite and > 0.
+// strictly increasing, at least two magnitudes and two periods (OpenQuake interpolates
+// between two), periods spanning 0.2 s (OpenQuake prepares SA(0.2) for every request),
+// every median and sigma finite and > 0.
 #include "oq_table/table.hpp"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,9 @@ TEST(OqTablePeriods, MustExistAndSpanPointTwoSeconds) {
         bool usable;
     };
     const Case cases[] = {
-        {{0.1, 0.5}, true}, {{0.2}, true},      {{0.2, 1.0}, true},  {{0.05, 0.2}, true},
+        {{0.1, 0.5}, true}, {{0.2}, false},     {{0.2, 1.0}, true},  {{0.05, 0.2}, true},
         {{1.0, 0.1}, true}, {{}, false},        {{0.3, 1.0}, false}, {{0.05, 0.15}, false},
-        {{0.21}, false},    {{0.19999}, false},
+        {{0.21}, false},    {{0.19999}, false}, {{0.2, 0.2}, false}, {{0.2, 0.2, 0.3}, true},
     };
     for (const Case& c : cases) {
         const std::string why = oq_table::period_range_fault(c.periods);
@@ -50,6 +51,11 @@ TEST(OqTablePeriods, MustExistAndSpanPointTwoSeconds) {
               "the periods 0.3 to 1 s do not span 0.2 s: OpenQuake prepares SA(0.2 s) for every "
               "request, PGA included");
     EXPECT_EQ(oq_table::period_range_fault({}).rfind("no response-spectral period", 0), 0u);
+    // OpenQuake interpolates SA between two periods: from one alone it gives NaN
+    EXPECT_EQ(oq_table::period_range_fault({0.2}),
+              "one response-spectral period (0.2 s): OpenQuake's table GMPE interpolates SA "
+              "between periods and gives none from one, so a table needs 2 or more spanning "
+              "0.2 s");
 }
 
 TEST(OqTableCheck, UsableTablePasses) { EXPECT_NO_THROW(oq_table::check_table(usable_table())); }
@@ -66,6 +72,9 @@ TEST(OqTableCheck, RefusesWithTheFirstFault) {
     const Case cases[] = {
         {"no magnitude", [](OqTable& t, double, double) { t.mw.clear(), t.resize(); },
          p + "no magnitude"},
+        {"one magnitude", [](OqTable& t, double, double) { t.mw = {6.0}, t.resize(); },
+         p + "one magnitude: OpenQuake's table GMPE interpolates between magnitudes and gives "
+             "no value from one, so a table needs 2 or more"},
         {"magnitudes repeat", [](OqTable& t, double, double) { t.mw[2] = 6.0; },
          p + "magnitude 6 does not follow 6 upwards: they must increase strictly"},
         {"magnitudes fall", [](OqTable& t, double, double) { t.mw[1] = 4.5; },

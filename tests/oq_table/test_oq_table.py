@@ -255,6 +255,12 @@ def test_between_grid_points_matches_a_run_there(runs):
     ([-1.0, 0.0, 0.3, 1.0], ["--sigma", "0.6"], "the periods 0.3 to 1 s do not span 0.2 s"),
     ([-1.0, 0.0, 0.05, 0.1], ["--sigma", "0.6"], "the periods 0.05 to 0.1 s do not span 0.2 s"),
     ([-1.0, 0.0], ["--sigma", "0.6"], "no response-spectral period"),
+    # OpenQuake interpolates between two periods and two magnitudes: from one, NaN
+    ([-1.0, 0.0, 0.2], ["--sigma", "0.6"], "one response-spectral period (0.2 s)"),
+    ([-1.0, 0.0, 0.2, 0.2], ["--sigma", "0.6"], "one response-spectral period (0.2 s)"),
+    ([-1.0, 0.0, 0.1, 1.0], ["--sigma", "0.6"], "nmag = 1: OpenQuake's table GMPE"),
+    ([-1.0, 0.0, 0.1, 1.0], ["--sigma", "0.6", "--shard", "1/2"],
+     "a shard computes part of the grid"),
     ([-1.0, 0.1, 1.0], ["--sigma", "0.6"], "no pga entry (period 0)"),
     ([0.0, 0.1, 1.0], ["--sigma", "0.6"], "no pgv entry (negative period)"),
     ([-1.0, 0.0, 0.1, 1.0], [], "no --sigma"),
@@ -269,7 +275,8 @@ def test_refused_before_the_run(tmp_path, periods, args, message):
     shutil.copy(os.path.join(SOURCE_DIR, "examples", "wna-generic-rock.params"), work)
     with open(os.path.join(work, "sigma.txt"), "w") as f:
         f.write("".join(f"{t} {s}\n" for t, s in SIGMA_FILE.items()))
-    mags = (6.0, -1.0, 2) if "magnitudes" in message else (5.0, 1.0, 2)
+    mags = (6.0, -1.0, 2) if "magnitudes" in message else \
+        (5.0, 1.0, 1) if "nmag = 1" in message else (5.0, 1.0, 2)
     control_file(os.path.join(work, "bad.ctl"), "bd", mags, (10.0, 100.0, 2), periods)
     control = open(os.path.join(work, "bad.ctl")).read()
     if "--oq-table" not in args:
@@ -279,10 +286,11 @@ def test_refused_before_the_run(tmp_path, periods, args, message):
     lines = r.stderr.strip().split("\n")
     assert len(lines) == 1 and message in lines[0], r.stderr
     assert not [n for n in os.listdir(work) if n.endswith(".hdf5") or n.endswith(".tbl")]
+    assert not [n for n in os.listdir(work) if n.startswith("shard-")], os.listdir(work)
     assert open(os.path.join(work, "bad.ctl")).read() == control
 
 
-def small_run(work, numsource=1, periods=(-1.0, 0.0, 0.2)):
+def small_run(work, numsource=1, periods=(-1.0, 0.0, 0.2, 1.0)):
     with open(os.path.join(SOURCE_DIR, "examples", "wna-generic-rock.params")) as f:
         params = f.read().split("\n")
     params[7] = f" {numsource} 2.0 1.0"  # the source model's line
