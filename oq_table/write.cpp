@@ -117,6 +117,23 @@ void write_file(const std::string& tmp, const std::string& path, const OqTable& 
 
 }  // namespace
 
+#ifdef KORVA_HDF5_STATIC
+// In a static program (the static HDF5 library), HDF5's loader of filter plugins is the
+// one caller of the dynamic loader, whose static form would need the shared C library at
+// run time. The program loads no plugin (write_oq_table turns the loading off, and the
+// tables use no filter); these answer the loader's calls, linked in their place
+// (-Wl,--wrap, see CMakeLists.txt), with "no library".
+extern "C" {
+void* __wrap_dlopen(const char*, int) { return nullptr; }
+void* __wrap_dlsym(void*, const char*) { return nullptr; }
+int __wrap_dlclose(void*) { return 0; }
+char* __wrap_dlerror() {
+    static char text[] = "this program loads no HDF5 plugin";
+    return text;
+}
+}
+#endif
+
 bool hdf5_available() { return true; }
 
 void write_oq_table(const std::string& path, const OqTable& table, const std::string& metric) {
@@ -124,6 +141,7 @@ void write_oq_table(const std::string& path, const OqTable& table, const std::st
     const std::string tmp = path + ".part";
     {
         QuietHdf5 quiet;
+        H5PLset_loading_state(0);  // no filter plugins: the tables use no filter
         try {
             write_file(tmp, path, table, metric);
         } catch (...) {
