@@ -13,6 +13,10 @@ per unit of work, and the peak resident memory; then the speed-ups.  The files a
 console text of all runs must be identical (lines that carry the clock masked, as in
 the frozen check), and the report says whether they are.
 
+The benchmark "startup" sets peakgrid's start beside peakcalc's: both programs of each
+bin folder run --version and a run of one pair many times, in rotating order, and the
+report gives the medians and the ratios of peakgrid to peakcalc.
+
 peakgrid also runs with --rv-moments=grid when the NEW program offers that option;
 those runs are compared with each other, and their tables with the default ones.
 
@@ -225,6 +229,105 @@ BENCHMARKS = [
 ]
 
 
+# ------------------------------------------------------------------------ start-up
+
+STARTUP_RUNS = 100  # runs of each kind in each repetition
+STARTUP_TARGET = 1.2  # peakgrid's start at most this many times peakcalc's
+
+
+def startup_inputs():
+    """The least work of each program on the same pair, M 6.5 at 20 km: peakcalc's peaks
+    without response spectra (pgd, pgv, pga), peakgrid's pga table of one magnitude at
+    two distances (20 and 40 km)."""
+    ctl = ['Start-up: the pga at M 6.5, 20 and 40 km', 'peakgrid.sum', '!3', '!4',
+           '!Name of parameter file:', 'wna.params', '!Stem:', 'su', '!V1, V2:', ' 0.0 0.0',
+           '!maglow, dmag, nmag:', ' 6.5 0.5 1', '!rlow, rhigh, ndist:', ' 20.0 40.0 2',
+           '!g units:', ' 1', '!i_type_rs:', ' 2', '!damp, nper:', ' 0.05 1', '!periods:',
+           ' 0.0']
+    # message, parameter file, summary file, no psv, keep fup, the pair, no other pair
+    answers = ['start-up', 'wna.params', 'peakcalc.sum', 'n', 'n', '20', '6.5', 'n', 'n']
+    return {'wna.params': example_params(), 'peakgrid.ctl': '\n'.join(ctl) + '\n',
+            'peakcalc.answers': '\n'.join(answers) + '\n',
+            'peakgrid.answers': 'peakgrid.ctl\n', 'empty': ''}
+
+
+def spawn_timed(argv, stdin_name):
+    """Wall and CPU seconds (user + system, from wait4) of one run in the current folder,
+    and its exit status; standard output and error go to /dev/null."""
+    actions = [(os.POSIX_SPAWN_OPEN, 0, stdin_name, os.O_RDONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+    start = time.perf_counter()
+    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
+    _, status, ru = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    return wall, ru.ru_utime + ru.ru_stime, os.waitstatus_to_exitcode(status)
+
+
+def startup(new_bin, old_bin, repeat, work):
+    """peakgrid's start against peakcalc's, side by side: --version, and a run of one pair.
+    Returns True when every run ended normally."""
+    bins = [('new', new_bin)] + ([('old', old_bin)] if old_bin else [])
+    kinds = []  # (label, argv, stdin file)
+    for tag, d in bins:
+        for prog in ('peakcalc', 'peakgrid'):
+            kinds.append(('%s %s --version' % (tag, prog), [str(d / prog), '--version'],
+                          'empty'))
+        for prog in ('peakcalc', 'peakgrid'):
+            kinds.append(('%s %s one pair' % (tag, prog), [str(d / prog)], prog + '.answers'))
+    folder = work / 'startup'
+    if folder.exists():
+        shutil.rmtree(folder)
+    folder.mkdir()
+    for name, text in startup_inputs().items():
+        (folder / name).write_text(text)
+    walls = {k[0]: [] for k in kinds}
+    cpus = {k[0]: [] for k in kinds}
+    failed = []
+    here = os.getcwd()
+    os.chdir(folder)
+    try:
+        for k in range(repeat * STARTUP_RUNS):
+            r = k % len(kinds)
+            for label, argv, stdin_name in kinds[r:] + kinds[:r]:
+                wall, cpu, status = spawn_timed(argv, stdin_name)
+                if status != 0 and label not in failed:
+                    failed.append(label)
+                walls[label].append(wall)
+                cpus[label].append(cpu)
+    finally:
+        os.chdir(here)
+    shutil.rmtree(folder, ignore_errors=True)
+
+    print('== startup: peakgrid against peakcalc, %d runs of each kind in rotating order'
+          % (repeat * STARTUP_RUNS))
+    print('   work: --version; one pair (M 6.5, 20 km): peakcalc pgd, pgv and pga, peakgrid '
+          'a pga table at 20 and 40 km')
+    if failed:
+        for label in failed:
+            print('   FAILED %s: a non-zero exit status' % label)
+        print()
+        return False
+    print('   %-28s %10s %10s %12s' % ('run', 'median ms', 'best ms', 'cpu ms (med)'))
+    for label, _, _ in kinds:
+        print('   %-28s %10.3f %10.3f %12.3f' % (label, 1e3 * statistics.median(walls[label]),
+                                                1e3 * min(walls[label]),
+                                                1e3 * statistics.median(cpus[label])))
+    for tag, _ in bins:
+        ratios = []
+        for what in ('--version', 'one pair'):
+            pc, pg = '%s peakcalc %s' % (tag, what), '%s peakgrid %s' % (tag, what)
+            wall = statistics.median(walls[pg]) / statistics.median(walls[pc])
+            cpu = statistics.median(cpus[pg]) / statistics.median(cpus[pc])
+            ratios.append('%s %.2fx (cpu %.2fx)' % (what, wall, cpu))
+        print('   %s peakgrid / peakcalc, medians: %s; target at most %.1fx' % (
+            tag, ', '.join(ratios), STARTUP_TARGET))
+    print('   (wall: from the spawn to the end of the wait, the benchmark\'s own spawn '
+          'included; cpu: the run\'s user and system time)')
+    print()
+    return True
+
+
 # ------------------------------------------------------------------------ running
 
 def gnu_time():
@@ -418,7 +521,7 @@ def main():
     ap.add_argument('old_bin', type=Path, nargs='?', help='bin folder of the build to compare')
     ap.add_argument('--repeat', type=int, default=3, help='runs of each kind (default 3)')
     ap.add_argument('--only', default='', help='comma-separated benchmarks: ' +
-                    ','.join(b.name for b in BENCHMARKS))
+                    ','.join([b.name for b in BENCHMARKS] + ['startup']))
     ap.add_argument('--threads', default='',
                     help='comma-separated thread counts to run NEW with besides 1 and all cores')
     ap.add_argument('--keep', type=Path, help='work in this folder and keep it')
@@ -427,14 +530,17 @@ def main():
     if a.repeat < 1:
         ap.error('--repeat needs at least 1, not %d' % a.repeat)
     chosen = [b for b in BENCHMARKS if not a.only or b.name in a.only.split(',')]
-    unknown = set(filter(None, a.only.split(','))) - {b.name for b in BENCHMARKS}
+    with_startup = not a.only or 'startup' in a.only.split(',')
+    known = [b.name for b in BENCHMARKS] + ['startup']
+    unknown = set(filter(None, a.only.split(','))) - set(known)
     if unknown:
         ap.error('unknown benchmark %s (known: %s)' % (', '.join(sorted(unknown)),
-                                                       ', '.join(b.name for b in BENCHMARKS)))
+                                                       ', '.join(known)))
     for d in [a.new_bin] + ([a.old_bin] if a.old_bin else []):
-        for b in chosen:
-            if not os.access(d / b.program, os.X_OK):
-                ap.error('%s: no program %s there' % (d, b.program))
+        for prog in [b.program for b in chosen] + (['peakcalc', 'peakgrid'] if with_startup
+                                                   else []):
+            if not os.access(d / prog, os.X_OK):
+                ap.error('%s: no program %s there' % (d, prog))
     new_bin = a.new_bin.resolve()
     old_bin = a.old_bin.resolve() if a.old_bin else None
     nthreads = len(os.sched_getaffinity(0))
@@ -463,6 +569,8 @@ def main():
     print()
 
     all_identical = True
+    if with_startup:
+        all_identical = startup(new_bin, old_bin, a.repeat, work)
     for b in chosen:
         variants = []  # (label, exe, threads, args, group)
         if old_bin:
