@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """model.rv from Python against the peakgrid program on the same grid, in one run.
 
-    PYTHONPATH=build/python python3 bench/python_rv.py [--bin-dir build/bin] [--repeat 3]
-                                                       [--moments adaptive|grid]
+    build/korva-python bench/python_rv.py [--bin-dir build/bin] [--repeat 3]
+                                          [--moments adaptive|grid]
 
 The grid: 30 magnitudes (5.0 to 7.9 by 0.1) x 20 distances (10 to 200 km, log-spaced) x
 100 periods (0.01 s to 10 s, log-spaced), 5% damping, on the bundled model. peakgrid

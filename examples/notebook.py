@@ -5,7 +5,7 @@
 # R 10-200 km, and a simulated record with its Arias intensity build-up, all on the bundled
 # western-US generic-rock model. Opens as a notebook (percent cells) or runs as a script:
 #
-#     PYTHONPATH=build/python python3 examples/notebook.py --out out/notebook
+#     build/korva-python examples/notebook.py --out out/notebook
 #
 # which writes its plots (PNG) and the logic-tree table (CSV) in the --out folder.
 
