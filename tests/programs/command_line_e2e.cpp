@@ -58,6 +58,9 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithStatusZero) {
         EXPECT_EQ(help.out_text, slurp(fs::path(KORVA_SOURCE_DIR) / "programs" / prog / "help.txt"))
             << prog;
         EXPECT_TRUE(help.err.empty()) << prog;
+        // the statuses of a run stopped by SIGINT and SIGTERM (128 + 2, 128 + 15)
+        EXPECT_NE(help.out_text.find("130 or 143 stopped by SIGINT or SIGTERM"), std::string::npos)
+            << prog;
 
         const auto ver = e2e::run_program(prog, dir, "", 10, {"--version"});
         EXPECT_EQ(ver.status, 0) << prog;
