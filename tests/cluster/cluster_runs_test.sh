@@ -194,6 +194,11 @@ faults)
         shard-1-of-3 shard-2-of-3 shard-3-of-3
     [ -f shard-1-of-3/manifest ] && [ -f shard-3-of-3/manifest ] || fail "a failed shard took the others' manifests"
     rm -rf shard-2-of-3 && mv kept-2 shard-2-of-3
+    # a shard that fails before it writes a part leaves no folder of its own behind
+    mv wna.params wna.params.kept && printf 'not a parameter file\n' >wna.params
+    "$KORVA_BIN/peakgrid" grid.ctl --shard 2/5 --quiet >/dev/null 2>&1 && fail "shard 2 of 5 on a broken parameter file ended with status 0"
+    mv wna.params.kept wna.params
+    [ -e shard-2-of-5 ] && fail "a failed shard left its empty folder shard-2-of-5"
 
     # merging twice gives the same files
     "$KORVA_BIN/korva-merge" -o first shard-1-of-3 shard-2-of-3 shard-3-of-3 >/dev/null || fail "first merge"
