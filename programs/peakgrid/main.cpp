@@ -495,6 +495,23 @@ OqGrid oq_grid(const ParameterSet& p, const Grid& g) {
             p.source_shape_params.numsource};
 }
 
+// An OpenQuake export that cannot be made is refused before any file is written: the
+// grid and the period list are read once ahead of the run (with the run's own rules, into
+// a copy of the parameter set, their echo discarded) and checked.
+void check_oq_export_ahead(const OqExport& oq, const ParameterSet& p, const std::string& f_ctl,
+                           TableNames names, const textio::RunInputs& inputs) {
+    ControlReader ctl(f_ctl);
+    std::ostringstream echo;
+    for (int k = 1; k <= 7; ++k) ctl.line();  // title, summary and parameter file, free text
+    Grid g;
+    g.names = names;
+    g.stem = fitted(ctl.line(), 20);
+    read_grid(ctl, echo, g);
+    auto scratch = std::make_unique<ParameterSet>(p);
+    read_table_list(ctl, echo, *scratch, g, inputs);
+    check_oq_export(oq, oq_grid(*scratch, g), inputs);
+}
+
 void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
               TableNames names, RvMoments mode, const std::optional<OqExport>& oq) {
     set_pi(p);
@@ -505,6 +522,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     textio::RunInputs inputs;
     inputs.add(f_ctl, "control file");
     inputs.add(parameter_file_named(f_ctl), "parameter file");
+    if (oq) check_oq_export_ahead(*oq, p, f_ctl, names, inputs);
     ControlReader ctl(f_ctl);
 
     const std::string title = ctl.line();
@@ -537,7 +555,6 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     summary.flush();  // the header and echo are kept whatever ends the run
 
     read_table_list(ctl, summary, p, g, inputs);
-    if (oq) check_oq_export(*oq, oq_grid(p, g), inputs);
 
     // The tables up to the first one that cannot be written (an illegal i_type_rs stops
     // the run at the first positive period) are computed cell by cell on the threads,

@@ -285,8 +285,9 @@ def test_refused_before_the_run(tmp_path, periods, args, message):
     assert r.returncode != 0
     lines = r.stderr.strip().split("\n")
     assert len(lines) == 1 and message in lines[0], r.stderr
-    assert not [n for n in os.listdir(work) if n.endswith(".hdf5") or n.endswith(".tbl")]
-    assert not [n for n in os.listdir(work) if n.startswith("shard-")], os.listdir(work)
+    # no file at all: no summary, table, HDF5 file or shard folder
+    assert sorted(os.listdir(work)) == ["bad.ctl", "sigma.txt", "wna-generic-rock.params"], \
+        os.listdir(work)
     assert open(os.path.join(work, "bad.ctl")).read() == control
 
 
