@@ -8,7 +8,8 @@
 # rotating order. The report gives wall times, costs per unit of work, speed-ups and peak
 # memory, and says whether the files and console text of all runs are identical (clock
 # lines masked). Exit status 0 when every benchmark ran and all outputs agree.
-# Benchmarks: peakgrid, peakscan, wavesynt, gridsynt, accwrite (docs/performance.md).
+# Benchmarks: startup (peakgrid's start beside peakcalc's), peakgrid, peakscan, wavesynt,
+# gridsynt, accwrite (docs/performance.md).
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: bench/run.sh NEW_BIN_DIR [OLD_BIN_DIR] [--repeat N] [--only NAME,...] [--keep DIR]" >&2

@@ -267,7 +267,16 @@ def spawn_timed(argv, stdin_name):
 def startup(new_bin, old_bin, repeat, work):
     """peakgrid's start against peakcalc's, side by side: --version, and a run of one pair.
     Returns True when every run ended normally."""
-    bins = [('new', new_bin)] + ([('old', old_bin)] if old_bin else [])
+    bins = [('new', new_bin)]
+    if old_bin:
+        # an old build that predates --version is left out of this benchmark
+        answers = [subprocess.run([str(old_bin / prog), '--version'], capture_output=True,
+                                  stdin=subprocess.DEVNULL, timeout=30).returncode == 0
+                   for prog in ('peakcalc', 'peakgrid')]
+        if all(answers):
+            bins.append(('old', old_bin))
+        else:
+            print('startup: the old programs do not answer --version; only new is measured')
     kinds = []  # (label, argv, stdin file)
     for tag, d in bins:
         for prog in ('peakcalc', 'peakgrid'):
