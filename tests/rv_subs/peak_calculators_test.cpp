@@ -228,60 +228,72 @@ TEST(PeakCalculators, NamesBothWays) {
     EXPECT_EQ(korva::osc_correction_of_code(2), OscCorrection::lp99);
 }
 
-// The engine with rv.peak_calc set: the rest of the computation (moments, durex, nz, the
-// correction) as with the default, the peak factor the calculator's.
+// The engine with rv.peak_calc set, over ordinates from pga to the 10 s oscillator, the
+// three corrections of osc_crrctn and three dampings: the peak is rv_peak's from the same
+// moments, durex and correction; the by-products of the moments and durations are the
+// default's. And the double-precision clh56 against the engine's single-precision factor.
 TEST(PeakCalculators, EngineUsesTheChosenCalculator) {
     struct Ordinate {
         int32_t igm_or_osc, idisvelacc;
         float perosc;
     };
-    for (const Ordinate o : {Ordinate{1, 2, 0.0f}, Ordinate{2, 0, 0.2f}, Ordinate{2, 0, 3.0f}}) {
-        auto base = rv_test::wna_generic_rock();
-        base->magdist.amag = 6.5f;
-        base->magdist.r = 20.0f;
-        base->rs.damp = 0.05f;
-        base->const_params.igm_or_osc = o.igm_or_osc;
-        base->const_params.idisvelacc = o.idisvelacc;
-        base->rs.perosc = o.perosc;
-        auto ref = std::make_unique<korva::ParameterSet>(*base);
-        float ref_peak = 0.0f;
-        korva::gm_rv(*ref, ref_peak);
-        for (int32_t calc = 1; calc <= 4; ++calc) {
-            auto p = std::make_unique<korva::ParameterSet>(*base);
-            p->rv.peak_calc = calc;
-            float peak = 0.0f;
-            korva::gm_rv(*p, peak);
-            const RvMoments m{korva::amom_rv(*p, 0), korva::amom_rv(*p, 1), korva::amom_rv(*p, 2),
-                              korva::amom_rv(*p, 4)};
-            const bool osc = o.igm_or_osc == 2;
-            const korva::RvPeak want = korva::rv_peak(
-                static_cast<PeakCalculator>(calc), korva::osc_correction_of_code(p->rv.osc_crrctn),
-                m, p->misc.durex, osc ? p->rs.fosc : 0.0, p->rs.damp);
-            const std::string at =
-                "calc " + std::to_string(calc) + " per " + std::to_string(o.perosc);
-            EXPECT_EQ(peak, static_cast<float>(want.peak)) << at;
-            EXPECT_EQ(p->rv.pk_rms, static_cast<float>(want.peak_factor)) << at;
-            EXPECT_EQ(p->rv.zupusd, 0.0f) << at;
-            // the by-products of the moments and durations are the default's
-            EXPECT_EQ(p->rv.nz, ref->rv.nz) << at;
-            EXPECT_EQ(p->rv.nx, ref->rv.nx) << at;
-            EXPECT_EQ(p->misc.durex, ref->misc.durex) << at;
-            EXPECT_EQ(p->misc.domfreq, ref->misc.domfreq) << at;
-            // a different factor, within a plausible range of the default's
-            EXPECT_NEAR(peak / ref_peak, 1.0, 0.35) << at;
-            if (calc == static_cast<int32_t>(PeakCalculator::d64))
-                EXPECT_NEAR(p->rv.pk_rms, korva::davenport_peak_factor(p->rv.nz),
-                            1e-6 * p->rv.pk_rms)
-                    << at;
+    const Ordinate ordinates[] = {{1, 2, 0.0f}, {1, 1, 0.0f}, {2, 0, 0.01f},
+                                  {2, 0, 0.1f}, {2, 0, 1.0f}, {2, 0, 10.0f}};
+    // the single-precision Romberg integral of a trimmed range against the adaptive
+    // double-precision one
+    constexpr double kRelTolSinglePrecisionFactor = 1e-4;
+    for (const Ordinate o : ordinates) {
+        for (int32_t crrctn : {0, 1, 2}) {
+            for (float damp : {0.02f, 0.05f, 0.2f}) {
+                auto base = rv_test::wna_generic_rock();
+                base->magdist.amag = 6.5f;
+                base->magdist.r = 20.0f;
+                base->rs.damp = damp;
+                base->rv.osc_crrctn = crrctn;
+                base->const_params.igm_or_osc = o.igm_or_osc;
+                base->const_params.idisvelacc = o.idisvelacc;
+                base->rs.perosc = o.perosc;
+                const bool osc = o.igm_or_osc == 2;
+                const std::string where = "per " + std::to_string(o.perosc) + " osc_crrctn " +
+                                          std::to_string(crrctn) + " damp " + std::to_string(damp);
+                auto ref = std::make_unique<korva::ParameterSet>(*base);
+                float ref_peak = 0.0f;
+                korva::gm_rv(*ref, ref_peak);
+                const RvMoments m{korva::amom_rv(*ref, 0), korva::amom_rv(*ref, 1),
+                                  korva::amom_rv(*ref, 2), korva::amom_rv(*ref, 4)};
+                const OscCorrection corr = korva::osc_correction_of_code(crrctn);
+                const double fosc = osc ? ref->rs.fosc : 0.0;
+                for (int32_t calc = 1; calc <= 4; ++calc) {
+                    auto p = std::make_unique<korva::ParameterSet>(*base);
+                    p->rv.peak_calc = calc;
+                    float peak = 0.0f;
+                    korva::gm_rv(*p, peak);
+                    const korva::RvPeak want = korva::rv_peak(static_cast<PeakCalculator>(calc),
+                                                              corr, m, p->misc.durex, fosc, damp);
+                    const std::string at = where + " calc " + std::to_string(calc);
+                    EXPECT_EQ(peak, static_cast<float>(want.peak)) << at;
+                    EXPECT_EQ(p->rv.pk_rms, static_cast<float>(want.peak_factor)) << at;
+                    EXPECT_EQ(p->rv.zupusd, 0.0f) << at;
+                    EXPECT_EQ(p->rv.nz, ref->rv.nz) << at;
+                    EXPECT_EQ(p->rv.nx, ref->rv.nx) << at;
+                    EXPECT_EQ(p->rv.xi, ref->rv.xi) << at;
+                    EXPECT_EQ(p->misc.durex, ref->misc.durex) << at;
+                    EXPECT_EQ(p->misc.domfreq, ref->misc.domfreq) << at;
+                    EXPECT_NE(peak, ref_peak) << at;
+                    if (calc == static_cast<int32_t>(PeakCalculator::d64))
+                        EXPECT_NEAR(p->rv.pk_rms, korva::davenport_peak_factor(p->rv.nz),
+                                    1e-6 * p->rv.pk_rms)
+                            << at;
+                }
+                const korva::RvPeak clh =
+                    korva::rv_peak(PeakCalculator::clh56, corr, m, ref->misc.durex, fosc, damp);
+                EXPECT_NEAR(clh.peak_factor / ref->rv.pk_rms, 1.0, kRelTolSinglePrecisionFactor)
+                    << where;
+                EXPECT_NEAR(clh.peak / ref_peak, 1.0, kRelTolSinglePrecisionFactor) << where;
+                // the engine's 2 pi is a real: the counts a rounding apart
+                EXPECT_NEAR(clh.crossings, ref->rv.nx, 1e-6 * ref->rv.nx) << where;
+            }
         }
-        // the double-precision clh56 is the engine's single-precision factor to about 1e-4
-        const RvMoments m{korva::amom_rv(*ref, 0), korva::amom_rv(*ref, 1), korva::amom_rv(*ref, 2),
-                          korva::amom_rv(*ref, 4)};
-        const korva::RvPeak clh = korva::rv_peak(
-            PeakCalculator::clh56, korva::osc_correction_of_code(ref->rv.osc_crrctn), m,
-            ref->misc.durex, o.igm_or_osc == 2 ? ref->rs.fosc : 0.0, ref->rs.damp);
-        EXPECT_NEAR(clh.peak_factor / ref->rv.pk_rms, 1.0, 1e-4) << o.perosc;
-        EXPECT_NEAR(clh.peak / ref_peak, 1.0, 1e-4) << o.perosc;
     }
 }
 
