@@ -2,7 +2,8 @@
 // ((i-1) dt) and acc_cm_s2 (or acc_g), and other columns (vel_cm_s, dis_cm) passed over.
 // The sample interval is the step of the first two times; every later time must lie on
 // that step, within a thousandth of it or the rounding of 32-bit times, or the file is
-// refused: a time column of another rate or with a gap is not guessed at.
+// refused: a time column of another rate or with a gap is not guessed at. A sample field
+// that is the shortest decimal of a 32-bit value is taken as that 32-bit value.
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -34,6 +35,18 @@ bool number(std::string_view s, double& v) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     return !s.empty() && ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
+}
+
+// A field that is the shortest decimal of a 32-bit value is that value: the CSV files of the
+// suite write 32-bit samples so, and the value written in another format must be the 32-bit
+// sample, not the decimal a half unit of its last place away.
+double as_written(double v) {
+    const auto single = static_cast<float>(v);
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, single);
+    double shortest = 0.0;
+    std::from_chars(buf, end, shortest);
+    return shortest == v ? static_cast<double>(single) : v;
 }
 
 }  // namespace
@@ -119,7 +132,7 @@ Record read_csv_record(const std::string& path, const std::string& text) {
                                  std::to_string(expected) +
                                  " expected): another rate, or a gap, within the file");
         }
-        rec.samples.push_back(a);
+        rec.samples.push_back(as_written(a));
     }
     if (rec.samples.size() < 2)
         refuse(path, "a CSV time series needs two samples at least for its sample interval");

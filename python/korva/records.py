@@ -206,6 +206,11 @@ def csv_record_values(path, columns):
         _refuse(path, f"CSV line {k + 2}: time_s {t[k]!r} is off the step of the first two "
                       f"times ({expected[k]!r} expected): another rate, or a gap, within the "
                       "file")
+    # a field that is the shortest decimal of a 32-bit value is that value (the suite's CSV
+    # files write 32-bit samples so), as the C++ reader takes it
+    single = a.astype(np.float32)
+    shortest = np.array([float(str(v)) for v in single])
+    a = np.where(shortest == a, single.astype(np.float64), a)
     return a, dt, ("g" if name == "acc_g" else "cm/s2")
 
 

@@ -377,6 +377,10 @@ TEST(CsvRecordReader, MainPathAndRefusals) {
     EXPECT_EQ(r.samples, (std::vector<double>{1.5, -2.0, 0.25}));
     EXPECT_EQ(r.dt, 0.01);
     EXPECT_EQ(r.units, "cm/s2");
+    // the shortest decimal of a 32-bit value is that value; a longer decimal stays as it is
+    put(f, "time_s,acc_cm_s2\n0,0.1\n0.01,0.10000000000000001\n0.02,0.1000000015\n");
+    EXPECT_EQ(records::read_record(f.string()).samples,
+              (std::vector<double>{0.1f, 0.1f, 0.1000000015}));
     struct Case {
         const char* what;
         const char* text;
