@@ -9,16 +9,14 @@
 #include <vector>
 
 #include "support/csv_check.hpp"
-#include "support/run_program.hpp"
 #include "support/files.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> formats() {
-    return {"at2", "mseed", "csv"};
-}
+std::vector<std::string> formats() { return {"at2", "mseed", "csv"}; }
 
 bool without_mseed(const e2e::RunResult& r) {
     return r.status != 0 && !r.err.empty() &&
@@ -29,8 +27,8 @@ TEST(AccwriteFormat, RecordsOfEachFormatOnOneAndSevenThreads) {
     for (const std::string& fmt : formats()) {
         SCOPED_TRACE(fmt);
         const auto dir = e2e::scratch_dir("accwrite_format_" + fmt);
-        const e2e::RunResult one =
-            e2e::run_golden("accwrite", "two_smc_records", dir, {"--format", fmt, "--threads", "1"});
+        const e2e::RunResult one = e2e::run_golden("accwrite", "two_smc_records", dir,
+                                                   {"--format", fmt, "--threads", "1"});
         if (fmt == "mseed" && without_mseed(one)) continue;
         ASSERT_EQ(one.status, 0) << (one.err.empty() ? "" : one.err.front());
         // the record names with the format's extension, and no SMC file
@@ -44,8 +42,8 @@ TEST(AccwriteFormat, RecordsOfEachFormatOnOneAndSevenThreads) {
                   std::string::npos);
         fs::rename(dir / ("run001." + fmt), dir / ("one001." + fmt));
         fs::remove(dir / ("run002." + fmt));
-        ASSERT_EQ(e2e::run_program("accwrite", dir, "", 120, {"--format", fmt, "--threads", "7",
-                                                              "aw.ctl"})
+        ASSERT_EQ(e2e::run_program("accwrite", dir, "", 120,
+                                   {"--format", fmt, "--threads", "7", "aw.ctl"})
                       .status,
                   0);
         EXPECT_EQ(test_support::read_file(dir / ("run001." + fmt)), a);
@@ -64,7 +62,8 @@ TEST(AccwriteFormat, AT2HeaderLines) {
     EXPECT_EQ(lines[0], "KORVA SIMULATED STRONG MOTION RECORD");
     // the run's title, M and R of the control file, the simulation saved second (5 3 2: the
     // fourth), the parameter file's seed (123.0), the codes
-    EXPECT_EQ(lines[1], "acceptance accwrite, M 6.00, R 20.00 km, simulation 4, seed 123, SIM1, HN1");
+    EXPECT_EQ(lines[1],
+              "acceptance accwrite, M 6.00, R 20.00 km, simulation 4, seed 123, SIM1, HN1");
     EXPECT_EQ(lines[2], "ACCELERATION TIME SERIES IN UNITS OF G");
     EXPECT_EQ(lines[3], "NPTS=  8192, DT=   .0050 SEC");
     // 8192 samples, five a line: 1638 full lines and one of two
@@ -87,11 +86,11 @@ TEST(AccwriteFormat, ShardsMergedWithTheFormat) {
                                        {"--format", fmt, "--shard", k, "aw.ctl"})
                           .status,
                       0);
-        ASSERT_EQ(e2e::run_program("korva-merge", dir, "", 120,
-                                   {"--format", fmt, "-o", "merged", "shard-1-of-2",
-                                    "shard-2-of-2"})
-                      .status,
-                  0);
+        ASSERT_EQ(
+            e2e::run_program("korva-merge", dir, "", 120,
+                             {"--format", fmt, "-o", "merged", "shard-1-of-2", "shard-2-of-2"})
+                .status,
+            0);
         for (const char* name : {"run001", "run002"}) {
             const std::string file = std::string(name) + "." + fmt;
             EXPECT_EQ(test_support::read_file(dir / "merged" / file),
