@@ -206,3 +206,14 @@ def test_every_format_of_accwrite_reads_back_alike(formats_run):
         assert (ms.network, ms.station, ms.location, ms.component) == ("XX", "KORVA", "00",
                                                                         "HNZ")
         assert ms.start_time == "2000-01-01T00:00:00.000000Z"
+
+
+def test_korva_plot_draws_records_of_every_format(formats_run):
+    from korva import plots
+    names = [n for n in ("wna001.at2", "wna001.mseed", "wna001.csv")
+             if (formats_run / n).exists()]
+    records = [korva.read(formats_run / n) for n in names]
+    fig = plots.figure(records)
+    assert len(fig.axes) == 4 * len(records)
+    for k, r in enumerate(records):  # the acceleration axes: the samples in cm/s2
+        np.testing.assert_array_equal(fig.axes[4 * k].lines[0].get_ydata(), r.acc_in("cm/s2"))
