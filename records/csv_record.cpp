@@ -41,6 +41,7 @@ bool number(std::string_view s, double& v) {
 // suite write 32-bit samples so, and the value written in another format must be the 32-bit
 // sample, not the decimal a half unit of its last place away.
 double as_written(double v) {
+    if (std::fabs(v) > std::numeric_limits<float>::max()) return v;
     const auto single = static_cast<float>(v);
     char buf[32];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, single);

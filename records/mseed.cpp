@@ -109,13 +109,17 @@ uint32_t word(const unsigned char* p, bool big_endian) {
 }
 
 // The reverse-integration constant Xn of a Steim record (word 2 of its first frame), which
-// must equal the last sample decoded: libmseed only warns when it does not.
-int32_t steim_xn(const MSRecord* msr) {
+// must equal the last sample decoded: libmseed only warns when it does not. False when the
+// record's data offset leaves no first frame inside the record.
+bool steim_xn(const MSRecord* msr, int32_t& xn) {
     const auto* raw = reinterpret_cast<const unsigned char*>(msr->record);
+    const auto fits = [msr](uint32_t at) { return at + 12 <= static_cast<uint32_t>(msr->reclen); };
     // the data offset, bytes 44-45 of the fixed header, in the header's byte order
     uint32_t offset = (uint32_t{raw[44]} << 8) | raw[45];
-    if (offset >= static_cast<uint32_t>(msr->reclen)) offset = (uint32_t{raw[45]} << 8) | raw[44];
-    return static_cast<int32_t>(word(raw + offset + 8, msr->byteorder != 0));
+    if (!fits(offset)) offset = (uint32_t{raw[45]} << 8) | raw[44];
+    if (!fits(offset)) return false;
+    xn = static_cast<int32_t>(word(raw + offset + 8, msr->byteorder != 0));
+    return true;
 }
 
 struct Channel {
@@ -217,8 +221,10 @@ std::vector<Record> read_mseed(const std::string& path) {
         if (msr->numsamples != msr->samplecnt)
             refuse(path, where + ": its header gives " + std::to_string(msr->samplecnt) +
                              " samples, its data hold " + std::to_string(msr->numsamples));
+        int32_t xn = 0;
         if ((msr->encoding == DE_STEIM1 || msr->encoding == DE_STEIM2) && msr->numsamples > 0 &&
-            static_cast<const int32_t*>(msr->datasamples)[msr->numsamples - 1] != steim_xn(msr))
+            (!steim_xn(msr, xn) ||
+             static_cast<const int32_t*>(msr->datasamples)[msr->numsamples - 1] != xn))
             refuse(path, where +
                              ": its last sample differs from the Steim frames' last value "
                              "Xn (the record is damaged)");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "records/formats.hpp"
@@ -240,12 +241,23 @@ void write_record(const std::string& path, Format f, const Record& rec, const Wr
     if (rec.samples.empty()) refuse(path, "a record without samples cannot be written");
     if (!(rec.dt > 0.0) || !std::isfinite(rec.dt))
         refuse(path, "a sample interval dt > 0 is needed, not " + std::to_string(rec.dt));
+    for (std::size_t i = 0; i < rec.samples.size(); ++i)
+        if (!std::isfinite(rec.samples[i]))
+            refuse(path, "sample " + std::to_string(i + 1) + " is not a finite number");
+    if (rec.dt > std::numeric_limits<float>::max())
+        refuse(path, "a sample interval of " + std::to_string(rec.dt) + " s is beyond 32 bits");
     const double factor = to_cm_s2(rec, path, f);
     std::vector<double> cm_s2;
     if (f != Format::at2) {
         cm_s2.resize(rec.samples.size());
         std::transform(rec.samples.begin(), rec.samples.end(), cm_s2.begin(),
                        [factor](double v) { return v * factor; });
+        // SMC, miniSEED and CSV hold 32-bit samples
+        for (std::size_t i = 0; i < cm_s2.size(); ++i)
+            if (!(std::fabs(cm_s2[i]) <= std::numeric_limits<float>::max()))
+                refuse(path, "sample " + std::to_string(i + 1) + " = " + std::to_string(cm_s2[i]) +
+                                 " cm/s2 is no 32-bit value; it cannot be written as " +
+                                 std::string(format_name(f)));
     }
     switch (f) {
         case Format::smc:

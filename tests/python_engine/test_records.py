@@ -85,3 +85,13 @@ def test_write_refusals(accwrite_run, kwargs, message):
         pytest.skip("built without libmseed")
     with pytest.raises(ValueError, match=message):
         sim.write(workdir / "x.rec", record=1, **kwargs)
+
+
+@pytest.mark.parametrize("samples, fmt, message", [
+    ([1e300, 0.0], "csv", "sample 1 = .* is no 32-bit value"),
+    ([0.0, float("nan")], "at2", "sample 2 is not a finite number"),
+    ([], "at2", "without samples"),
+])
+def test_write_record_refusals(workdir, samples, fmt, message):
+    with pytest.raises(ValueError, match=message):
+        korva.write_record(workdir / f"x.{fmt}", samples, 0.005)
