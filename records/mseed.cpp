@@ -287,7 +287,14 @@ std::vector<Record> read_mseed(const std::string& path) {
         }
     });
     std::vector<Record> out;
-    for (Channel& c : channels) out.push_back(std::move(c.rec));
+    for (Channel& c : channels) {
+        for (std::size_t i = 0; i < c.rec.samples.size(); ++i)
+            if (!std::isfinite(c.rec.samples[i]))
+                refuse(path, "miniSEED channel " + c.rec.network + "_" + c.rec.station + "_" +
+                                 c.rec.location + "_" + c.rec.component + ": sample " +
+                                 std::to_string(i + 1) + " is not a finite number");
+        out.push_back(std::move(c.rec));
+    }
     return out;
 }
 

@@ -68,6 +68,9 @@ Record read_smc(const std::string& path) {
                          " is not a number of samples");
     check_no_extra_samples(path, static_cast<int32_t>(rec.comments.size()), npts);
     rec.samples.assign(y.begin(), y.begin() + npts);
+    for (std::size_t i = 0; i < rec.samples.size(); ++i)
+        if (!std::isfinite(rec.samples[i]))
+            refuse(path, "SMC sample " + std::to_string(i + 1) + " is not a finite number");
     rec.dt = 1.0 / static_cast<double>(sps);
     rec.iheader.assign(ih.begin(), ih.end());
     rec.iheader[16] = npts;

@@ -990,7 +990,7 @@ def read(path):
             result = _read_csv(path, text, f)
         else:
             result = _READERS[kind](path, lines, f)
-    except (IndexError, ValueError) as e:
+    except (IndexError, ValueError, csv.Error) as e:
         if isinstance(e, KorvaFileError):
             raise
         raise KorvaFileError(f"{path}: damaged {kind.replace('_', ' ')} file ({e})") from None

@@ -311,10 +311,24 @@ def _decode(path, where, encoding, data, order, nsamples):
     if nsamples * size > len(data):
         _refuse(path, f"{where}: its header gives {nsamples} samples, its data hold "
                       f"{len(data) // size}")
-    return np.frombuffer(data[:nsamples * size], dtype=order + kind).astype(np.float64), name
+    with np.errstate(invalid="ignore"):
+        acc = np.frombuffer(data[:nsamples * size], dtype=order + kind).astype(np.float64)
+    if not np.all(np.isfinite(acc)):
+        _refuse(path, f"{where}: sample {int(np.argmin(np.isfinite(acc))) + 1} is not a finite "
+                      "number")
+    return acc, name
 
 
 def read_mseed(path, data):
+    try:
+        return _read_mseed(path, data)
+    except _Error:
+        raise
+    except (struct.error, ValueError, OverflowError, IndexError) as e:
+        _refuse(path, f"a damaged miniSEED record ({e})")
+
+
+def _read_mseed(path, data):
     channels = {}
     pos = 0
     k = 0
