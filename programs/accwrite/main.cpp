@@ -283,7 +283,13 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     progress.end();
     if (shards.merging()) {
         for (int32_t k = 1; k <= nsaved; ++k) {
-            shards.copy_record_file(record_file_name(stem, k, format));
+            try {
+                shards.copy_record_file(record_file_name(stem, k, format));
+            } catch (const textio::Fatal& e) {
+                throw textio::Fatal(std::string(e.what()) + " (were the shards run with --format " +
+                                    std::string(records::format_name(format)) +
+                                    "? give korva-merge the --format of the shards)");
+            }
             if (cl.csv && format != records::Format::csv)
                 shards.copy_record_file(textio::csv_name_beside(smc_file_name(stem, k)));
         }

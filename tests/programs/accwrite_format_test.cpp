@@ -100,6 +100,25 @@ TEST(AccwriteFormat, ShardsMergedWithTheFormat) {
     }
 }
 
+TEST(AccwriteFormat, MergeWithoutTheShardsFormatIsRefused) {
+    const auto dir = e2e::scratch_dir("accwrite_format_merge_refused");
+    e2e::golden_inputs("accwrite", "two_smc_records", dir);
+    for (const char* k : {"1/2", "2/2"})
+        ASSERT_EQ(
+            e2e::run_program("accwrite", dir, "", 120, {"--format", "at2", "--shard", k, "aw.ctl"})
+                .status,
+            0);
+    const e2e::RunResult r = e2e::run_program("korva-merge", dir, "", 120,
+                                              {"-o", "merged", "shard-1-of-2", "shard-2-of-2"});
+    EXPECT_EQ(r.status, 1);
+    std::string err;
+    for (const std::string& line : r.err) err += line + "\n";
+    EXPECT_NE(err.find("run001.smc: in none of the shards' record files (were the shards run with "
+                       "--format smc? give korva-merge the --format of the shards)"),
+              std::string::npos)
+        << err;
+}
+
 TEST(AccwriteFormat, DefaultIsTheSmcFilesOfToday) {
     const auto dir = e2e::scratch_dir("accwrite_format_smc");
     ASSERT_EQ(e2e::run_golden("accwrite", "two_smc_records", dir, {}).status, 0);
