@@ -184,13 +184,14 @@ def _draw_fourier(axes, fs):
 
 
 def _series_of(result):
-    if isinstance(result, (kf.Record, kf.CsvRecord)):  # AT2, miniSEED, CSV records
+    if isinstance(result, kf.Record):  # AT2 and miniSEED records
         acc = result.acc_in("cm/s2")
         vel = integrate(acc, result.dt)
         return result.time, acc, vel, integrate(vel, result.dt), result.dt
     if isinstance(result, kf.CsvTable):
         t = np.asarray(result["time_s"], dtype=float)
-        acc = np.asarray(result["acc_cm_s2"], dtype=float)
+        acc = result.acc_in("cm/s2") if isinstance(result, kf.CsvRecord) else \
+            np.asarray(result["acc_cm_s2"], dtype=float)
         dt = float(t[1] - t[0]) if len(t) > 1 else 1.0
         vel = result["vel_cm_s"] if "vel_cm_s" in result.columns else integrate(acc, dt)
         dis = result["dis_cm"] if "dis_cm" in result.columns else integrate(vel, dt)
