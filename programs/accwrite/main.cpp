@@ -2,7 +2,8 @@
 // parameter file, a summary file, one magnitude and distance, a stem for the file names
 // and how many records to simulate and to save. All nsims_total records are simulated in
 // sequence from one random stream, seeded once, so record s is the same whatever is saved;
-// records nsims_start onward, at most nsims of them, go to SMC files stem001.smc, ...
+// records nsims_start onward, at most nsims of them, go to SMC files stem001.smc, ... (or,
+// with --format, to AT2, miniSEED or CSV files of the same names: records/record.hpp)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -44,15 +45,15 @@ constexpr std::size_t kLine = 80;       // control-file lines and file names
 constexpr std::size_t kStemChars = 20;  // characters of the stem line that count
 constexpr int32_t kTimeDomain = 1;      // tdflag of the parameter-file reader and echo
 
-// The parameter-file name of item 3, read ahead of its turn: the summary file is opened
-// after item 2 and must not replace it. Empty when the control file ends before it (the
-// run then ends where it reads that item).
 // The k-th record file: its SMC name, with the format's extension for the other formats.
 std::string record_file_name(const std::string& stem, int32_t k, records::Format f) {
     const std::string name = smc_file_name(stem, k);
     return f == records::Format::smc ? name : records::name_in_format(name, f);
 }
 
+// The parameter-file name of item 3, read ahead of its turn: the summary file is opened
+// after item 2 and must not replace it. Empty when the control file ends before it (the
+// run then ends where it reads that item).
 std::string parameter_file_named(const std::string& f_ctl) {
     try {
         ControlReader ahead(f_ctl, Headings::comments);
