@@ -213,7 +213,7 @@ void write_tree(const std::string& list, const std::string& trt, const std::stri
                             " branches have no table (not merged): " + names);
     }
     const std::string text = oq_tree::logic_tree_text(branches, paths, trt);
-    const fs::path path = fs::path(out_dir) / kTreeFile;
+    const fs::path path = out_dir == "." ? fs::path(kTreeFile) : fs::path(out_dir) / kTreeFile;
     const fs::path partial = fs::path(out_dir) / (std::string(kTreeFile) + ".partial");
     {
         std::ofstream out(partial, std::ios::binary);
