@@ -174,6 +174,16 @@ parallel)
     (cd "$work/parallel-oq" && "$src/cluster/parallel/sweep" "${oq_options[@]}" oq.sweep >/dev/null) ||
         fail "cluster/parallel/sweep --oq-table oq.sweep"
     check_oq_sweep "$work/parallel-oq" parallel-oq
+    # a two-field weighted sweep: its tree as laid out by hand
+    mkdir -p "$work/parallel-two" && cd "$work/parallel-two"
+    cp "$fixtures"/grid.ctl "$fixtures"/wna.params .
+    printf '%s\n' "program peakgrid" "control grid.ctl" "shards 2" "base wna.params" \
+        "vary stressc 50 100 weights 0.4 0.6" "vary akappa 0.02 0.04 weights 0.25 0.75" >two.sweep
+    "$src/cluster/parallel/sweep" --oq-table --sigma 0.6 --trt "Stable Shallow Crust" two.sweep >/dev/null ||
+        fail "cluster/parallel/sweep --oq-table two.sweep"
+    cmp -s gmpe_logic_tree.xml "$src/tests/oq_tree/fixtures/two-field-gmpe_logic_tree.xml" ||
+        fail "the two-field sweep's tree is not tests/oq_tree/fixtures/two-field-gmpe_logic_tree.xml"
+    cd "$work"
     ;;
 slurm)
     need_runner slurm

@@ -1,5 +1,7 @@
-// The GMPE logic tree of a weighted sweep. The expected tree of a two-field sweep is laid
-// out by hand from the NRML 0.5 rules (root nrml in the 0.5 namespace, one logicTree, one
+// The GMPE logic tree of a weighted sweep. The expected tree of a two-field sweep
+// (fixtures/two-field-gmpe_logic_tree.xml: stressc 50 100 weights 0.4 0.6, akappa 0.02
+// 0.04 weights 0.25 0.75, also the expected file of the runners' test) is laid out by hand
+// from the NRML 0.5 rules (root nrml in the 0.5 namespace, one logicTree, one
 // gmpeModel branch set for the tectonic region type, branches with [GMPETable] and the
 // table path relative to the tree, weights adding up to 1, ids of letters, digits, _ and -).
 #include "oq_tree/logic_tree.hpp"
@@ -17,37 +19,6 @@ namespace {
 
 using oq_tree::TreeBranch;
 
-// stressc 50 100 weights 0.4 0.6, akappa 0.02 0.04 weights 0.25 0.75
-const char* const kTwoFieldTree =
-    R"(<?xml version="1.0" encoding="UTF-8"?>
-<nrml xmlns:gml="http://www.opengis.net/gml" xmlns="http://openquake.org/xmlns/nrml/0.5">
-<logicTree logicTreeID="lt1">
-  <logicTreeBranchSet uncertaintyType="gmpeModel" branchSetID="bs1" applyToTectonicRegionType="Stable Shallow Crust">
-    <logicTreeBranch branchID="stressc50-akappa0p02">
-      <uncertaintyModel>[GMPETable]
-gmpe_table = "stressc50-akappa0.02/stressc50-akappa0.02.hdf5"</uncertaintyModel>
-      <uncertaintyWeight>0.1</uncertaintyWeight>
-    </logicTreeBranch>
-    <logicTreeBranch branchID="stressc50-akappa0p04">
-      <uncertaintyModel>[GMPETable]
-gmpe_table = "stressc50-akappa0.04/stressc50-akappa0.04.hdf5"</uncertaintyModel>
-      <uncertaintyWeight>0.3</uncertaintyWeight>
-    </logicTreeBranch>
-    <logicTreeBranch branchID="stressc100-akappa0p02">
-      <uncertaintyModel>[GMPETable]
-gmpe_table = "stressc100-akappa0.02/stressc100-akappa0.02.hdf5"</uncertaintyModel>
-      <uncertaintyWeight>0.15</uncertaintyWeight>
-    </logicTreeBranch>
-    <logicTreeBranch branchID="stressc100-akappa0p04">
-      <uncertaintyModel>[GMPETable]
-gmpe_table = "stressc100-akappa0.04/stressc100-akappa0.04.hdf5"</uncertaintyModel>
-      <uncertaintyWeight>0.45</uncertaintyWeight>
-    </logicTreeBranch>
-  </logicTreeBranchSet>
-</logicTree>
-</nrml>
-)";
-
 std::vector<std::string> tables_of(const std::vector<TreeBranch>& branches) {
     std::vector<std::string> paths;
     for (const TreeBranch& b : branches) paths.push_back(b.name + "/" + b.name + ".hdf5");
@@ -60,7 +31,7 @@ TEST(OqLogicTree, TwoFieldSweepAsLaidOutByHand) {
                                               {"stressc100-akappa0.02", {"0.6", "0.25"}},
                                               {"stressc100-akappa0.04", {"0.6", "0.75"}}};
     EXPECT_EQ(oq_tree::logic_tree_text(branches, tables_of(branches), "Stable Shallow Crust"),
-              kTwoFieldTree);
+              test_support::read_file(KORVA_FIXTURE_DIR "/two-field-gmpe_logic_tree.xml"));
 }
 
 // The weights written: exact decimal products, adding up to exactly 1 (worked by hand);
