@@ -49,7 +49,7 @@ for b in $(seq 1 "$nblocks"); do
         continue
     fi
     if [ "$what" = slurm ]; then
-        for _ in $(seq 1200); do
+        for _ in $(seq 2000); do
             [ -z "$(squeue -h 2>/dev/null)" ] && break
             sleep 0.1
         done
