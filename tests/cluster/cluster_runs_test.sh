@@ -236,6 +236,24 @@ slurm)
         sleep 0.1
     done
     check_oq_sweep "$work/slurm-oq" slurm-oq
+    # a broken branch on Slurm: its merge job is cancelled, the tree job still runs and
+    # names it, the good branch keeps its table
+    mkdir -p "$work/slurm-broken" && cd "$work/slurm-broken"
+    cp "$fixtures"/grid.ctl . && cp "$fixtures"/wna.params good.params && printf 'not a parameter file\n' >bad.params
+    sed -i 's/^wna.params$/good.params/' grid.ctl
+    printf '%s\n' "program peakgrid" "control grid.ctl" "shards 1" "branch good good.params weight 0.4" \
+        "branch bad bad.params weight 0.6" >two.sweep
+    "$src/cluster/slurm/sweep" --oq-table --sigma 0.6 --trt "Active Shallow Crust" two.sweep >/dev/null ||
+        fail "slurm/sweep --oq-table with a broken branch: not submitted"
+    for _ in $(seq 1200); do
+        [ -z "$(squeue -h 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    [ -f good/good.hdf5 ] || fail "slurm: the good branch of a sweep with a broken one has no table"
+    [ ! -e gmpe_logic_tree.xml ] || fail "slurm: a tree was written with a branch not merged"
+    grep -qF "branches have no table (not merged): bad" korva-logic-tree.log 2>/dev/null ||
+        fail "slurm: the tree job does not name the broken branch: $(cat korva-logic-tree.log 2>&1)"
+    cd "$work"
     for f in gmpe_logic_tree.xml logic-tree-branches.txt $(cd "$work/parallel-oq" && ls */*.hdf5); do
         cmp -s "$work/parallel-oq/$f" "$work/slurm-oq/$f" || fail "slurm and parallel sweeps: $f differs"
     done
