@@ -10,7 +10,8 @@
 # one thread per shard). Reports the wall time of the whole command, the time per branch
 # (wall time / 27, and one branch's compute time in shard-CPU seconds), and the merge's
 # share: the 27 merges with their tables and the tree, timed again on their own after the
-# sweep (the runner does them one after the other after all shards). Other work on the
+# sweep as the runner does them (side by side on this machine, after all shards, then the
+# tree). Other work on the
 # machine slows every figure: say what else was running.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: bench/hazard_sweep.sh BIN_DIR [--shards N] [--keep DIR]" >&2; exit 2; }
@@ -58,13 +59,13 @@ t1=$(now)
 mapfile -t branches < <(grep -v '^#' logic-tree-branches.txt | cut -d' ' -f1)
 [ ${#branches[@]} = 27 ] && [ "$(ls */*.hdf5 | wc -l)" = 27 ] && [ -f gmpe_logic_tree.xml ] ||
     { echo "bench/hazard_sweep.sh: the sweep did not give 27 tables and the tree" >&2; exit 1; }
-# the merges again, on their own
+# the merges again, on their own, as the runner does them: side by side, then the tree
 dirs=()
 for k in $(seq 1 "$shards"); do dirs+=("shard-$k-of-$shards"); done
 m0=$(now)
-for b in "${branches[@]}"; do
-    (cd "$b" && "$bin/korva-merge" --oq-table "$b.hdf5" --sigma ../sigma-by-magnitude.txt "${dirs[@]}" >/dev/null)
-done
+parallel --will-cite --halt never --keep-order \
+    "cd {} && $(printf '%q ' "$bin/korva-merge" --sigma "$work/sigma-by-magnitude.txt") --oq-table {}.hdf5 ${dirs[*]} >/dev/null" \
+    ::: "${branches[@]}"
 "$bin/korva-merge" --logic-tree logic-tree-branches.txt --trt "Stable Shallow Crust" >/dev/null
 m1=$(now)
 # one branch's compute: the CPU seconds of its shards, from a run of its shards one by one
@@ -77,6 +78,6 @@ awk -v t0="$t0" -v t1="$t1" -v m0="$m0" -v m1="$m1" -v cpu="$cpu" 'BEGIN {
     total = t1 - t0; merge = m1 - m0
     printf "whole command (27 branches, their tables and the tree): %.2f s wall\n", total
     printf "per branch: %.3f s wall (whole / 27); one branch computes in %.2f s of shard CPU\n", total / 27, one
-    printf "merges (27, with their tables) and the tree, on their own: %.2f s = %.1f %% of the whole command\n", merge, 100 * merge / total
+    printf "merges (27 side by side, with their tables) and the tree, on their own: %.2f s = %.1f %% of the whole command\n", merge, 100 * merge / total
     printf "all cores busy: %.2f s of shard CPU for 27 branches would take %.2f s on the cores alone\n", 27 * one, 27 * one / '"$cores"'
 }'
