@@ -64,7 +64,7 @@ dirs=()
 for k in $(seq 1 "$shards"); do dirs+=("shard-$k-of-$shards"); done
 m0=$(now)
 parallel --will-cite --halt never --keep-order \
-    "cd {} && $(printf '%q ' "$bin/korva-merge" --sigma "$work/sigma-by-magnitude.txt") --oq-table {}.hdf5 ${dirs[*]} >/dev/null" \
+    "cd {} && KORVA_THREADS=1 $(printf '%q ' "$bin/korva-merge" --sigma "$work/sigma-by-magnitude.txt") --oq-table {}.hdf5 ${dirs[*]} >/dev/null" \
     ::: "${branches[@]}"
 "$bin/korva-merge" --logic-tree logic-tree-branches.txt --trt "Stable Shallow Crust" >/dev/null
 m1=$(now)
