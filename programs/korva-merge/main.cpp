@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "korva-merge_help.hpp"
+#include "oq_tree/logic_tree.hpp"
 #include "shard/sha256.hpp"
 #include "shard/shard.hpp"
 #include "textio/command_line.hpp"
@@ -21,7 +24,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: korva-merge [--help] [--version] [-o DIR] [--csv] [--format FMT] SHARD-FOLDER...";
+    "usage: korva-merge [--help] [--version] [-o DIR] [--csv] [--format FMT]\n"
+    "                   [--oq-table FILE --sigma S [--distance-metric M]] SHARD-FOLDER...\n"
+    "       korva-merge --logic-tree BRANCH-LIST --trt TYPE [-o DIR]";
+
+constexpr const char* kTreeFile = "gmpe_logic_tree.xml";
+
+// The OpenQuake table a peakgrid merge writes beside its files (peakgrid's options).
+struct OqRequest {
+    std::string table, sigma, metric;
+};
 
 struct Shard {
     std::string dir;  // absolute
@@ -102,12 +114,17 @@ void check_shards(const std::vector<std::string>& dirs, const std::vector<Shard>
 // Runs the program in the run folder with the shards' parts (with --csv and --format FMT
 // when asked for); true on status 0.
 bool run_merge(const std::string& exe, const shard::Manifest& m, const std::string& from,
-               const std::string& to, bool csv, const std::string& format) {
+               const std::string& to, bool csv, const std::string& format,
+               const OqRequest& oq) {
     std::vector<std::string> args = {exe, m.control, "--merge-from", from, "--merge-to", to};
     if (csv) args.push_back("--csv");
     if (!format.empty()) {
         args.push_back("--format");
         args.push_back(format);
+    }
+    if (!oq.table.empty()) {
+        args.insert(args.end(), {"--oq-table", oq.table, "--sigma", oq.sigma});
+        if (!oq.metric.empty()) args.insert(args.end(), {"--distance-metric", oq.metric});
     }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -134,11 +151,31 @@ bool run_merge(const std::string& exe, const shard::Manifest& m, const std::stri
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A file name as the program sees it from the run folder: absolute.
+std::string absolute_name(const std::string& name) {
+    return fs::absolute(name).lexically_normal().string();
+}
+
+// A --sigma value: a number stays as it is, a file is named absolutely.
+std::string sigma_argument(const std::string& value) {
+    char* end = nullptr;
+    std::strtod(value.c_str(), &end);
+    const bool number = !value.empty() && end == value.c_str() + value.size();
+    return number ? value : absolute_name(value);
+}
+
 void merge(const std::vector<std::string>& dirs, const std::string& out_dir, bool csv,
-           const std::string& format) {
+           const std::string& format, OqRequest oq) {
     const std::vector<Shard> shards = read_shards(dirs);
     check_shards(dirs, shards);
     const shard::Manifest& first = shards.front().m;
+    if (!oq.table.empty()) {
+        if (first.program != "peakgrid")
+            throw textio::Fatal("--oq-table: a " + first.program +
+                                " run writes no OpenQuake table (peakgrid does)");
+        oq.table = absolute_name(oq.table);
+        oq.sigma = sigma_argument(oq.sigma);
+    }
 
     std::error_code ec;
     fs::create_directories(out_dir, ec);
@@ -161,10 +198,42 @@ void merge(const std::vector<std::string>& dirs, const std::string& out_dir, boo
     if (!format.empty() && first.program != "accwrite")
         throw textio::Fatal("--format " + format + ": only accwrite's records have a format, not " +
                             first.program + "'s files");
-    if (!run_merge(exe, first, from, to, csv, format))
+    if (!run_merge(exe, first, from, to, csv, format, oq))
         throw textio::Fatal(first.program + " could not write the merged files into " + to);
     std::cout << "korva-merge: " << first.n << " shards of the " << first.program << " run of "
               << first.folder << "/" << first.control << " merged into " << to << '\n';
+}
+
+// The logic tree of a weighted sweep's branches, each with its table
+// BRANCH/BRANCH.hdf5 in the folder of the tree; written only when every table is there.
+void write_tree(const std::string& list, const std::string& trt, const std::string& out_dir) {
+    const std::vector<oq_tree::TreeBranch> branches = oq_tree::read_branch_list(list);
+    std::vector<std::string> paths, missing;
+    for (const oq_tree::TreeBranch& b : branches) {
+        paths.push_back(b.name + "/" + b.name + ".hdf5");
+        if (!fs::is_regular_file(fs::path(out_dir) / paths.back())) missing.push_back(b.name);
+    }
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+        throw textio::Fatal("no " + std::string(kTreeFile) + ": " + std::to_string(missing.size()) +
+                            " of the " + std::to_string(branches.size()) +
+                            " branches have no table (not merged): " + names);
+    }
+    const std::string text = oq_tree::logic_tree_text(branches, paths, trt);
+    const fs::path path = out_dir == "." ? fs::path(kTreeFile) : fs::path(out_dir) / kTreeFile;
+    const fs::path partial = fs::path(out_dir) / (std::string(kTreeFile) + ".partial");
+    {
+        std::ofstream out(partial, std::ios::binary);
+        out << text;
+        out.close();
+        if (!out) throw textio::Fatal(partial.string() + ": cannot be written");
+    }
+    std::error_code ec;
+    fs::rename(partial, path, ec);
+    if (ec) throw textio::Fatal(path.string() + ": cannot be written (" + ec.message() + ")");
+    std::cout << "korva-merge: " << path.string() << " holds the " << branches.size()
+              << " branches of " << list << '\n';
 }
 
 }  // namespace
@@ -174,6 +243,9 @@ int main(int argc, char** argv) {
     std::string out_dir = ".";
     bool csv = false;
     std::string format;  // accwrite's records: as the shards were asked for
+    OqRequest oq;
+    std::string tree_list, trt;
+    bool has_trt = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help") {
@@ -205,6 +277,21 @@ int main(int argc, char** argv) {
                           << kUsage << '\n';
                 return 2;
             }
+        } else if (a == "--oq-table" || a == "--sigma" || a == "--distance-metric" ||
+                   a == "--logic-tree" || a == "--trt") {
+            if (i + 1 >= argc) {
+                std::cerr << "korva-merge: " << a << " needs a value\n" << kUsage << '\n';
+                return 2;
+            }
+            const std::string v = argv[++i];
+            if (a == "--oq-table") oq.table = v;
+            if (a == "--sigma") oq.sigma = v;
+            if (a == "--distance-metric") oq.metric = v;
+            if (a == "--logic-tree") tree_list = v;
+            if (a == "--trt") {
+                trt = v;
+                has_trt = true;
+            }
         } else if (!a.empty() && a[0] == '-') {
             std::cerr << "korva-merge: unknown option " << a << '\n' << kUsage << '\n';
             return 2;
@@ -212,13 +299,31 @@ int main(int argc, char** argv) {
             dirs.push_back(a);
         }
     }
-    if (dirs.empty()) {
-        std::cerr << "korva-merge: no shard folder given\n" << kUsage << '\n';
+    const auto usage = [](const std::string& why) {
+        std::cerr << "korva-merge: " << why << '\n' << kUsage << '\n';
         return 2;
+    };
+    if (!tree_list.empty() || has_trt) {
+        if (tree_list.empty()) return usage("--trt goes with --logic-tree");
+        if (!has_trt) return usage("--logic-tree needs --trt TYPE (the tectonic region type)");
+        if (!dirs.empty() || csv || !format.empty() || !oq.table.empty() || !oq.sigma.empty() || !oq.metric.empty())
+            return usage("--logic-tree takes no shard folders and no other option than -o");
+        return textio::run_program([&] {
+            try {
+                write_tree(tree_list, trt, out_dir);
+            } catch (const textio::Fatal& f) {
+                throw textio::Fatal(std::string("korva-merge: ") + f.what());
+            }
+        });
     }
+    if (oq.table.empty() && (!oq.sigma.empty() || !oq.metric.empty()))
+        return usage(std::string("--") + (oq.sigma.empty() ? "distance-metric" : "sigma") +
+                     " goes with --oq-table");
+    if (!oq.table.empty() && oq.sigma.empty()) return usage("--oq-table needs --sigma S");
+    if (dirs.empty()) return usage("no shard folder given");
     return textio::run_program([&] {
         try {
-            merge(dirs, out_dir, csv, format);
+            merge(dirs, out_dir, csv, format, oq);
         } catch (const textio::Fatal& f) {
             throw textio::Fatal(std::string("korva-merge: ") + f.what());
         }

@@ -149,7 +149,8 @@ void check_oq_export(const OqExport& oq, const OqGrid& g, const textio::RunInput
                    "): OpenQuake's Mw must increase strictly");
     if (g.i_type_rs < 0 || g.i_type_rs > 2)
         refuse("i_type_rs = " + std::to_string(g.i_type_rs) + " gives no response value for SA");
-    for (const float period : g.periods) oq.sigma.at(decimal_value(period));
+    for (const float period : g.periods)
+        oq.sigma.at(decimal_value(period), mw.empty() ? 0.0 : mw.front());
     if (decimal_value(g.damp) != kOqDamping)
         std::cerr << "peakgrid: note: the SA of " << oq.path << " are at damping "
                   << decimal_text(g.damp) << "; OpenQuake reads SA as 5 %-damped\n";
@@ -163,16 +164,20 @@ void write_oq_export(const OqExport& oq, const OqGrid& g,
     t.distances = distances(g);
     t.periods = e.periods;
     t.resize();
-    const double sigma_pga = oq.sigma.at(0.0), sigma_pgv = oq.sigma.at(-1.0);
-    std::vector<double> sigma_sa;
-    for (double period : t.periods) sigma_sa.push_back(oq.sigma.at(period));
+    // the sigma of each measure at each magnitude, the same at every distance
+    std::vector<double> sigma_pga, sigma_pgv, sigma_sa;
+    for (const double m : t.mw) {
+        sigma_pga.push_back(oq.sigma.at(0.0, m));
+        sigma_pgv.push_back(oq.sigma.at(-1.0, m));
+        for (double period : t.periods) sigma_sa.push_back(oq.sigma.at(period, m));
+    }
     for (std::size_t j = 0; j < t.n_d(); ++j)
         for (std::size_t i = 0; i < t.n_m(); ++i) {
             const auto c = static_cast<int32_t>(j * t.n_m() + i);
             t.pga_at(j, i) = site_value(e.pga, c) / kGalPerG;
             t.pgv_at(j, i) = site_value(e.pgv, c);
-            t.total_pga_at(j, i) = sigma_pga;
-            t.total_pgv_at(j, i) = sigma_pgv;
+            t.total_pga_at(j, i) = sigma_pga[i];
+            t.total_pgv_at(j, i) = sigma_pgv[i];
             for (std::size_t k = 0; k < t.n_p(); ++k) {
                 const int32_t entry = e.sa[k];
                 // omega as the run forms it; the value is Sd, psv or psa by i_type_rs
@@ -182,7 +187,7 @@ void write_oq_export(const OqExport& oq, const OqGrid& g,
                 if (g.i_type_rs == 0) psa *= omega * omega;
                 if (g.i_type_rs == 1) psa *= omega;
                 t.sa_at(j, k, i) = psa / kGalPerG;
-                t.total_sa_at(j, k, i) = sigma_sa[k];
+                t.total_sa_at(j, k, i) = sigma_sa[i * t.n_p() + k];
             }
         }
     oq_table::write_oq_table(oq.path, t,

@@ -8,7 +8,11 @@
 #             peakgrid over stress and kappa, each branch against its own whole run
 #   slurm     a 4-task Slurm job array and its afterok merge job (cluster/slurm/*.sh), and
 #             the same sweep as Slurm jobs; run inside with_slurm_cluster.sh
-#   faults    a failing branch, a missing, duplicated or foreign shard, merging twice
+#   faults    a failing branch, a missing, duplicated or foreign shard, merging twice;
+#             refused sweep files, branch titles, a runner that finds no program
+#   The parallel and slurm cases also run a weighted 3 x 3 x 3 sweep with --oq-table: 27
+#   tables, each the table of a plain run of its branch, and one gmpe_logic_tree.xml; the
+#   slurm case runs it with both runners and compares their files.
 # Exit status 0 when every check holds, 1 otherwise, 77 when a tool is missing (skipped).
 set -uo pipefail
 
@@ -87,6 +91,66 @@ check_sweep() {
         fail "$2 sweep: stressc 200 is not in branch stressc200-akappa0.04's parameter file"
 }
 
+# The weighted sweep: three stress drops, three kappas, and the Q of both segments of
+# Q(f) varied together.
+oq_sweep_file() {
+    printf '%s\n' "program peakgrid" "control grid.ctl" "shards 2" "base wna.params" \
+        "vary stressc 50 100 200 weights 0.3 0.4 0.3" \
+        "vary akappa 0.02 0.03 0.04 weights 0.25 0.5 0.25" \
+        "pair Qr1,qr2 150,150 180,180 220,220 weights 0.2 0.6 0.2" >"$1/oq.sweep"
+    # sigma by magnitude and period
+    printf '%s\n' "columns M T sigma" "4 -1 0.7" "4 0 0.75" "4 0.1 0.8" "4 3 0.7" \
+        "7 -1 0.6" "7 0 0.65" "7 0.1 0.7" "7 3 0.6" >"$1/sigma.txt"
+}
+oq_options=(--oq-table --sigma sigma.txt --trt "Stable Shallow Crust")
+
+# check_oq_sweep FOLDER WHAT: 27 tables, each a plain run's, and the tree over them with
+# weights adding up to exactly 1, paths relative to the tree, also once the folder moved.
+check_oq_sweep() {
+    local d=$1 b n=0
+    [ -f "$d/gmpe_logic_tree.xml" ] || { fail "$2: no gmpe_logic_tree.xml"; return; }
+    while read -r b _; do
+        [ "${b:0:1}" = "#" ] && continue
+        n=$((n + 1))
+        local plain="$work/plain-$2-$b"
+        mkdir -p "$plain" && cp "$d/$b/grid.ctl" "$d/$b/wna.params" "$d/sigma.txt" "$plain/"
+        (cd "$plain" && "$KORVA_BIN/peakgrid" grid.ctl --quiet --oq-table t.hdf5 --sigma sigma.txt >/dev/null) ||
+            fail "$2: plain run of branch $b"
+        cmp -s "$plain/t.hdf5" "$d/$b/$b.hdf5" || fail "$2: $b/$b.hdf5 is not the plain run's table"
+        local f
+        for f in grid.sum gr___pgv.tbl gr___pga.tbl gr__0p10.tbl gr__1p00.tbl gr__3p00.tbl; do
+            cmp -s <(masked "$plain/$f") <(masked "$d/$b/$f") || fail "$2, branch $b: $f is not the plain run's"
+        done
+    done <"$d/logic-tree-branches.txt"
+    [ "$n" = 27 ] || fail "$2: $n branches, not 27"
+    mkdir -p "$work/moved-$2" && cp -r "$d" "$work/moved-$2/tree"
+    python3 - "$work/moved-$2/tree/gmpe_logic_tree.xml" <<'PY' || fail "$2: the tree is not as NRML reads it"
+import decimal, os, re, sys, xml.etree.ElementTree as ET
+path = sys.argv[1]
+ns = {"n": "http://openquake.org/xmlns/nrml/0.5"}
+root = ET.parse(path).getroot()
+assert root.tag == "{http://openquake.org/xmlns/nrml/0.5}nrml", root.tag
+sets = root.findall("n:logicTree/n:logicTreeBranchSet", ns)
+assert len(sets) == 1 and sets[0].get("uncertaintyType") == "gmpeModel"
+assert sets[0].get("applyToTectonicRegionType") == "Stable Shallow Crust"
+total, ids = decimal.Decimal(0), set()
+for br in sets[0].findall("n:logicTreeBranch", ns):
+    bid = br.get("branchID")
+    assert re.fullmatch(r"[A-Za-z0-9_-]+", bid) and bid not in ids, bid
+    ids.add(bid)
+    model = br.find("n:uncertaintyModel", ns).text
+    m = re.fullmatch(r'\[GMPETable\]\ngmpe_table = "([^"]+)"', model)
+    assert m, model
+    table = os.path.join(os.path.dirname(path), m.group(1))
+    assert not os.path.isabs(m.group(1)) and os.path.isfile(table), table
+    total += decimal.Decimal(br.find("n:uncertaintyWeight", ns).text)
+assert len(ids) == 27 and total == 1, (len(ids), total)
+# one branch worked by hand: 0.4 x 0.5 x 0.6
+w = {b.get("branchID"): b.find("n:uncertaintyWeight", ns).text for b in sets[0]}
+assert w["stressc100-akappa0p03-Qr1180-qr2180"] == "0.12", w
+PY
+}
+
 case $what in
 parallel)
     need_runner parallel
@@ -104,6 +168,22 @@ parallel)
     (cd "$work/parallel-sweep" && "$src/cluster/parallel/sweep" stress-kappa.sweep >/dev/null) ||
         fail "cluster/parallel/sweep stress-kappa.sweep"
     check_sweep "$work/parallel-sweep" parallel
+    mkdir -p "$work/parallel-oq"
+    cp "$fixtures"/grid.ctl "$fixtures"/wna.params "$work/parallel-oq/"
+    oq_sweep_file "$work/parallel-oq"
+    (cd "$work/parallel-oq" && "$src/cluster/parallel/sweep" "${oq_options[@]}" oq.sweep >/dev/null) ||
+        fail "cluster/parallel/sweep --oq-table oq.sweep"
+    check_oq_sweep "$work/parallel-oq" parallel-oq
+    # a two-field weighted sweep: its tree as laid out by hand
+    mkdir -p "$work/parallel-two" && cd "$work/parallel-two"
+    cp "$fixtures"/grid.ctl "$fixtures"/wna.params .
+    printf '%s\n' "program peakgrid" "control grid.ctl" "shards 2" "base wna.params" \
+        "vary stressc 50 100 weights 0.4 0.6" "vary akappa 0.02 0.04 weights 0.25 0.75" >two.sweep
+    "$src/cluster/parallel/sweep" --oq-table --sigma 0.6 --trt "Stable Shallow Crust" two.sweep >/dev/null ||
+        fail "cluster/parallel/sweep --oq-table two.sweep"
+    cmp -s gmpe_logic_tree.xml "$src/tests/oq_tree/fixtures/two-field-gmpe_logic_tree.xml" ||
+        fail "the two-field sweep's tree is not tests/oq_tree/fixtures/two-field-gmpe_logic_tree.xml"
+    cd "$work"
     ;;
 slurm)
     need_runner slurm
@@ -141,6 +221,42 @@ slurm)
         done
     done
     check_sweep "$work/slurm-sweep" slurm
+    # the weighted sweep with its tree on Slurm, and with GNU parallel: the same files
+    for runner in slurm parallel; do
+        mkdir -p "$work/$runner-oq"
+        cp "$fixtures"/grid.ctl "$fixtures"/wna.params "$work/$runner-oq/"
+        oq_sweep_file "$work/$runner-oq"
+    done
+    tree_job=$(cd "$work/slurm-oq" && "$src/cluster/slurm/sweep" "${oq_options[@]}" oq.sweep | tail -n 1)
+    [[ $tree_job =~ ^gmpe_logic_tree.xml\ [0-9]+$ ]] || fail "slurm/sweep --oq-table: last line \"$tree_job\""
+    (cd "$work/parallel-oq" && "$src/cluster/parallel/sweep" "${oq_options[@]}" oq.sweep >/dev/null) ||
+        fail "cluster/parallel/sweep --oq-table oq.sweep"
+    for _ in $(seq 1800); do
+        [ -z "$(squeue -h 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    check_oq_sweep "$work/slurm-oq" slurm-oq
+    # a broken branch on Slurm: its merge job is cancelled, the tree job still runs and
+    # names it, the good branch keeps its table
+    mkdir -p "$work/slurm-broken" && cd "$work/slurm-broken"
+    cp "$fixtures"/grid.ctl . && cp "$fixtures"/wna.params good.params && printf 'not a parameter file\n' >bad.params
+    sed -i 's/^wna.params$/good.params/' grid.ctl
+    printf '%s\n' "program peakgrid" "control grid.ctl" "shards 1" "branch good good.params weight 0.4" \
+        "branch bad bad.params weight 0.6" >two.sweep
+    "$src/cluster/slurm/sweep" --oq-table --sigma 0.6 --trt "Active Shallow Crust" two.sweep >/dev/null ||
+        fail "slurm/sweep --oq-table with a broken branch: not submitted"
+    for _ in $(seq 1200); do
+        [ -z "$(squeue -h 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    [ -f good/good.hdf5 ] || fail "slurm: the good branch of a sweep with a broken one has no table"
+    [ ! -e gmpe_logic_tree.xml ] || fail "slurm: a tree was written with a branch not merged"
+    grep -qF "branches have no table (not merged): bad" korva-logic-tree.log 2>/dev/null ||
+        fail "slurm: the tree job does not name the broken branch: $(cat korva-logic-tree.log 2>&1)"
+    cd "$work"
+    for f in gmpe_logic_tree.xml logic-tree-branches.txt $(cd "$work/parallel-oq" && ls */*.hdf5); do
+        cmp -s "$work/parallel-oq/$f" "$work/slurm-oq/$f" || fail "slurm and parallel sweeps: $f differs"
+    done
     ;;
 faults)
     d=$(run_folder "faults")
@@ -229,6 +345,86 @@ faults)
     grep -qF "shard-1-of-3: no manifest" err.txt || fail "the broken branch's missing shard is not named: $(cat err.txt)"
     grep -qF "branch bad was not merged" err.txt || fail "the broken branch is not named"
     [ -f good/gr___pga.tbl ] || fail "the good branch of a sweep with a broken one was not merged"
+
+    # the same with weights and --oq-table: the good branch keeps its table, no tree is
+    # written, and the missing branch is named
+    printf '%s\n' "program peakgrid" "control grid.ctl" "shards 2" "branch good good.params weight 0.4" \
+        "branch bad bad.params weight 0.6" >two-oq.sweep
+    "$src/cluster/parallel/sweep" --oq-table --sigma 0.6 --trt "Active Shallow Crust" two-oq.sweep \
+        >out.txt 2>err.txt && fail "a weighted sweep with a broken branch ended with status 0"
+    [ -f good/good.hdf5 ] || fail "the good branch of a weighted sweep with a broken one has no table"
+    [ ! -e gmpe_logic_tree.xml ] || fail "a tree was written with a branch not merged"
+    grep -qF "no gmpe_logic_tree.xml: 1 of the 2 branches have no table (not merged): bad" err.txt ||
+        fail "the branch without a table is not named: $(cat err.txt)"
+    cd ..
+
+    # refused sweeps: the rule named, no folder made (sweep-expand and both runners)
+    mkdir -p refusals && cd refusals
+    cp "$fixtures"/grid.ctl "$fixtures"/wna.params .
+    head="program peakgrid\ncontrol grid.ctl\nshards 2\nbase wna.params\nvary akappa 0.02 0.04 weights 0.5 0.5\n"
+    refusals=(
+        "vary stressc 50 100 weights 0.3 0.6|line 6: the weights 0.3 0.6 add up to 0.9, not 1"
+        "vary stressc 50 100 weights 0.5 0.5000001|line 6: the weights 0.5 0.5000001 add up to 1.0000001, not 1"
+        "vary stressc 50 100 weights -0.3 1.3|line 6: weight -0.3 is not positive"
+        "vary stressc 50 100 weights 0 1|line 6: weight 0 is not positive"
+        "vary stressc 50 100 200 weights 0.5 0.5|line 6: 3 values and 2 weights (one weight for each value)"
+        "pair stressc,akappa 50,0.02 100 weights 0.5 0.5|line 6: \"100\" is not 2 values for stressc,akappa"
+        "vary stressc 50 100|line 6: no weights, where other vary lines have them"
+    )
+    for r in "${refusals[@]}"; do
+        printf "$head%s\n" "${r%%|*}" >bad.sweep
+        for runner in "$src/cluster/sweep-expand" "$src/cluster/parallel/sweep" "$src/cluster/slurm/sweep"; do
+            "$runner" bad.sweep >/dev/null 2>err.txt && fail "${r%%|*}: $(basename "$runner") ended with status 0"
+            grep -qF "bad.sweep ${r#*|}" err.txt || fail "${r%%|*}: $(basename "$runner") said \"$(cat err.txt)\""
+            [ -z "$(find . -mindepth 1 -type d)" ] || fail "${r%%|*}: $(basename "$runner") made a folder"
+        done
+    done
+    printf "program peakgrid\ncontrol grid.ctl\nshards 2\nbase wna.params\nvary akappa 0.02 0.04\n" >plain.sweep
+    "$src/cluster/parallel/sweep" --oq-table --sigma 0.6 --trt "Active Shallow Crust" plain.sweep >/dev/null 2>err.txt &&
+        fail "--oq-table on a sweep without weights ended with status 0"
+    grep -qF "the sweep has no weights" err.txt || fail "--oq-table without weights: $(cat err.txt)"
+    [ -z "$(find . -mindepth 1 -type d)" ] || fail "--oq-table without weights made a folder"
+
+    # a runner that finds no program says so before any folder is made; the runners of the
+    # build tree find the build's programs without PATH or KORVA_BIN
+    env -u KORVA_BIN PATH=/usr/bin:/bin "$src/cluster/parallel/sweep" plain.sweep >/dev/null 2>err.txt &&
+        fail "a sweep without its programs ended with status 0"
+    grep -qF "peakgrid is not on the PATH" err.txt || fail "the missing program is not named: $(cat err.txt)"
+    [ -z "$(find . -mindepth 1 -type d)" ] || fail "a sweep without its programs made a folder"
+    build_runners=$KORVA_BIN/../share/korva/cluster
+    if [ -d "$build_runners" ]; then
+        env -u KORVA_BIN PATH=/usr/bin:/bin "$build_runners/parallel/sweep" plain.sweep >/dev/null 2>err.txt ||
+            fail "the build tree's sweep runner: $(cat err.txt)"
+        [ -f akappa0.04/gr___pga.tbl ] || fail "the build tree's sweep runner merged no branch"
+        env -u KORVA_BIN PATH=/usr/bin:/bin "$build_runners/parallel/peakgrid.sh" grid.ctl 2 >/dev/null 2>err.txt ||
+            fail "the build tree's parallel/peakgrid.sh: $(cat err.txt)"
+    else
+        fail "no runners in the build tree ($build_runners)"
+    fi
+    cd ..
+
+    # branch titles: the base title and the changes, cut to the 70 characters of a title
+    mkdir -p titles && cd titles
+    cp "$fixtures"/grid.ctl .
+    t47="WNA generic rock, single-corner source, 70 bars"
+    t70=$(printf '%070d' 0 | tr 0 x)
+    titles=(
+        "Rock|vary stressc 200|stressc200|Rock [stressc=200]"
+        "$t47|vary stressc 200\nvary akappa 0.04|stressc200-akappa0.04|WNA generic rock, single-corner source, 70 [stressc=200 akappa=0.04]"
+        "$t47|pair stressc,akappa 50,0.02|stressc50-akappa0.02|WNA generic rock, single-corner source, 70 [stressc=50 akappa=0.02]"
+        "$t70|vary stressc 200|stressc200|${t70:0:56} [stressc=200]"
+        "|vary stressc 200|stressc200|[stressc=200]"
+    )
+    for t in "${titles[@]}"; do
+        IFS='|' read -r title lines branch expected <<<"$t"
+        rm -rf ./*/ && { echo "$title"; tail -n +2 "$fixtures/wna.params"; } >wna.params
+        printf "program peakgrid\ncontrol grid.ctl\nshards 1\nbase wna.params\n$lines\n" >t.sweep
+        "$src/cluster/sweep-expand" t.sweep >/dev/null || fail "title case \"$title\": sweep-expand"
+        got=$(head -n 1 "$branch/wna.params")
+        [ "$got" = "$expected" ] || fail "title of \"$title\" with $lines: \"$got\", not \"$expected\""
+    done
+    (cd stressc200 && "$KORVA_BIN/peakgrid" grid.ctl --quiet >/dev/null) || fail "a run of a titled branch"
+    grep -q "^    \[stressc=200\] *$" stressc200/grid.sum || fail "the summary of a titled branch lacks its title"
     ;;
 *)
     echo "usage: cluster_runs_test.sh parallel|slurm|faults SOURCE-DIR BIN-DIR" >&2

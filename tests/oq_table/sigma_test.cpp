@@ -99,4 +99,75 @@ TEST(OqSigma, FileRefusalsNameTheLine) {
                                       "sigma file \"no-such-sigma-file.txt\" cannot be opened"));
 }
 
+// Magnitude-dependent sigma: linear in M and in log10 T, held at the end values. The
+// expected values are the bilinear forms worked by hand at the chosen points.
+TEST(OqSigma, MagnitudeTableIsBilinearAndHeldAtItsEnds) {
+    const std::string f = sigma_file("by_magnitude",
+                                     "columns M T sigma\n"
+                                     "5 -1 0.64\n5 0 0.62\n5 0.1 0.60\n5 1.0 0.80\n"
+                                     "7 1.0 0.70\n7 0.1 0.50\n7 0 0.52\n7 -1 0.54\n");
+    const SigmaModel s = SigmaModel::read_file(f);
+    EXPECT_TRUE(s.by_magnitude());
+    const double mid = std::sqrt(0.1);  // halfway between 0.1 and 1 s in log10 T
+    struct Case {
+        double period, magnitude, sigma;
+    };
+    const Case cases[] = {
+        {0.1, 5.0, 0.60},  {1.0, 7.0, 0.70},   {mid, 5.0, 0.70}, {mid, 6.0, 0.65},
+        {0.1, 6.5, 0.525}, {0.05, 4.0, 0.60},  {2.0, 8.0, 0.70}, {0.05, 6.0, 0.55},
+        {0.0, 6.5, 0.545}, {-1.0, 5.5, 0.615}, {0.0, 9.0, 0.52}, {-2.0, 3.0, 0.64},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(s.at(c.period, c.magnitude), c.sigma, kRelTolSigma)
+            << "T " << c.period << " M " << c.magnitude;
+}
+
+// Total sigma from tau and phi: sqrt(tau^2 + phi^2) at each line (3-4-5 and 5-12-13
+// triangles), then ln sigma linear in log10 T as for a sigma table; by magnitude as above.
+TEST(OqSigma, TotalFromTauAndPhi) {
+    const SigmaModel s = SigmaModel::read_file(sigma_file(
+        "tau_phi", "columns T tau phi\n-1 0.3 0.4\n0 0 0.6\n0.1 0.3 0.4\n1.0 0.5 1.2\n"));
+    EXPECT_NEAR(s.at(-1.0), 0.5, kRelTolSigma);
+    EXPECT_NEAR(s.at(0.0), 0.6, kRelTolSigma);
+    EXPECT_NEAR(s.at(0.1), 0.5, kRelTolSigma);
+    EXPECT_NEAR(s.at(1.0), 1.3, kRelTolSigma);
+    EXPECT_NEAR(s.at(std::sqrt(0.1)), std::sqrt(0.5 * 1.3), kRelTolSigma);
+    const SigmaModel m = SigmaModel::read_file(sigma_file(
+        "m_tau_phi",
+        "columns M T tau phi\n5 0 0.3 0.4\n5 0.2 0.3 0.4\n6 0 0.5 1.2\n6 0.2 0.5 1.2\n"));
+    EXPECT_NEAR(m.at(0.2, 5.5), 0.9, kRelTolSigma);
+    EXPECT_NEAR(m.at(0.0, 5.25), 0.7, kRelTolSigma);
+}
+
+TEST(OqSigma, ColumnRefusalsNameTheLine) {
+    struct Case {
+        const char* text;
+        std::string message;  // after: sigma file "NAME"
+    };
+    const Case cases[] = {
+        {"0 0.6\ncolumns M T sigma\n", " line 2: the columns are named after the first value line"},
+        {"columns T M sigma\n",
+         " line 1: \"columns T M sigma\" names no columns of a sigma file (T sigma, T tau phi, M T "
+         "sigma or M T tau phi)"},
+        {"columns M T sigma\n5 0.1 0.6 0.7\n",
+         " line 2: \"5 0.1 0.6 0.7\" is not a magnitude, a period (s) and a sigma"},
+        {"columns T tau phi\n0.1 0.6\n",
+         " line 2: \"0.1 0.6\" is not a period (s), a tau and a phi"},
+        {"columns T tau phi\n0.1 -0.1 0.6\n", " line 2: tau -0.1 must be >= 0"},
+        {"columns T tau phi\n0.1 0 0\n", " line 2: tau and phi are both 0: the sigma must be > 0"},
+        {"columns M T sigma\n5 0 0.6\n5 0 0.7\n",
+         " line 3: a second PGA line (period 0) at magnitude 5"},
+        {"columns M T sigma\n5 0.1 0.6\n6 0.2 0.6\n",
+         ": magnitudes 5 and 6 list other periods (every magnitude needs the same periods)"},
+        {"columns M T sigma\n", " lists no magnitude"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::string f = sigma_file("columns" + std::to_string(k++), c.text);
+        EXPECT_TRUE(test_support::ends_with_fatal([&] { SigmaModel::read_file(f); },
+                                                  "sigma file \"" + f + "\"" + c.message))
+            << c.text;
+    }
+}
+
 }  // namespace

@@ -218,6 +218,57 @@ def test_sigma_from_the_file(runs):
                             rel_tol=1e-12), p
 
 
+# Sigma by magnitude (columns M T sigma): linear in M and in log10 T between the points,
+# held at the end values; written here from that rule, at every magnitude of the table.
+SIGMA_BY_M = {4.0: {-1.0: 0.70, 0.0: 0.72, 0.1: 0.75, 1.0: 0.65},
+              7.0: {-1.0: 0.60, 0.0: 0.62, 0.1: 0.65, 1.0: 0.55}}
+# The total from tau and phi (columns T tau phi): sqrt(tau^2 + phi^2) at each line, then ln
+# sigma linear in log10 T.
+TAU_PHI = {-1.0: (0.3, 0.4), 0.0: (0.36, 0.48), 0.05: (0.5, 1.2), 4.0: (0.6, 0.8)}
+
+
+def test_sigma_by_magnitude_and_from_tau_and_phi(runs):
+    work, _ = runs
+    with open(os.path.join(work, "sigma-m.txt"), "w") as f:
+        f.write("columns M T sigma\n" + "".join(
+            f"{m} {t} {s}\n" for m, row in SIGMA_BY_M.items() for t, s in row.items()))
+    with open(os.path.join(work, "sigma-tp.txt"), "w") as f:
+        f.write("columns T tau phi\n" + "".join(f"{t} {a} {b}\n" for t, (a, b) in TAU_PHI.items()))
+    for name in ("m", "tp"):
+        r = peakgrid(work, "grid.ctl", "--oq-table", f"gr-{name}.hdf5", "--sigma", f"sigma-{name}.txt")
+        assert r.returncode == 0, r.stderr
+
+    def by_m(t, m):
+        def row_at(row):
+            if t <= 0:
+                return row[-1.0 if t < 0 else 0.0]
+            t_c = min(max(t, 0.1), 1.0)
+            w = (math.log10(t_c) - math.log10(0.1)) / (math.log10(1.0) - math.log10(0.1))
+            return (1 - w) * row[0.1] + w * row[1.0]
+        w = (min(max(m, 4.0), 7.0) - 4.0) / 3.0
+        return (1 - w) * row_at(SIGMA_BY_M[4.0]) + w * row_at(SIGMA_BY_M[7.0])
+
+    def tau_phi(t):
+        total = {p: math.hypot(a, b) for p, (a, b) in TAU_PHI.items()}
+        if t <= 0:
+            return total[-1.0 if t < 0 else 0.0]
+        w = (math.log10(t) - math.log10(0.05)) / (math.log10(4.0) - math.log10(0.05))
+        return math.exp((1 - w) * math.log(total[0.05]) + w * math.log(total[4.0]))
+
+    mags = grid(*MAGS)
+    with h5py.File(os.path.join(work, "gr-m.hdf5"), "r") as f:
+        for i, m in enumerate(mags):
+            assert np.allclose(f["Total/PGV"][:, 0, i], by_m(-1.0, m), rtol=1e-14, atol=0), m
+            assert np.allclose(f["Total/PGA"][:, 0, i], by_m(0.0, m), rtol=1e-14, atol=0), m
+            for k, p in enumerate(PERIODS):
+                assert np.allclose(f["Total/SA"][:, k, i], by_m(p, m), rtol=1e-14, atol=0), (p, m)
+    with h5py.File(os.path.join(work, "gr-tp.hdf5"), "r") as f:
+        assert np.allclose(f["Total/PGV"][:], 0.5, rtol=1e-14, atol=0)
+        assert np.allclose(f["Total/PGA"][:], 0.6, rtol=1e-14, atol=0)
+        for k, p in enumerate(PERIODS):
+            assert np.allclose(f["Total/SA"][:, k, :], tau_phi(p), rtol=1e-14, atol=0), p
+
+
 def test_between_grid_points_matches_a_run_there(runs):
     work, f = runs
     mid = tables(work, "md", [-1.0, 0.0] + MID_PERIODS)
