@@ -114,8 +114,7 @@ void check_shards(const std::vector<std::string>& dirs, const std::vector<Shard>
 // Runs the program in the run folder with the shards' parts (with --csv and --format FMT
 // when asked for); true on status 0.
 bool run_merge(const std::string& exe, const shard::Manifest& m, const std::string& from,
-               const std::string& to, bool csv, const std::string& format,
-               const OqRequest& oq) {
+               const std::string& to, bool csv, const std::string& format, const OqRequest& oq) {
     std::vector<std::string> args = {exe, m.control, "--merge-from", from, "--merge-to", to};
     if (csv) args.push_back("--csv");
     if (!format.empty()) {
@@ -306,7 +305,8 @@ int main(int argc, char** argv) {
     if (!tree_list.empty() || has_trt) {
         if (tree_list.empty()) return usage("--trt goes with --logic-tree");
         if (!has_trt) return usage("--logic-tree needs --trt TYPE (the tectonic region type)");
-        if (!dirs.empty() || csv || !format.empty() || !oq.table.empty() || !oq.sigma.empty() || !oq.metric.empty())
+        if (!dirs.empty() || csv || !format.empty() || !oq.table.empty() || !oq.sigma.empty() ||
+            !oq.metric.empty())
             return usage("--logic-tree takes no shard folders and no other option than -o");
         return textio::run_program([&] {
             try {
