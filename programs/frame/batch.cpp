@@ -178,11 +178,26 @@ bool read_case(textio::FreeReader& ctl, Case& c) {
         if (ctl.line_number() == first) what += ": \"" + textio::trimmed(line) + "\"";
         throw textio::Fatal(what);
     }
+    v.line = first;
     if (v.perosc > 0.0f) require_damping(ctl, "damp", v.damp);
     require_magnitude(ctl, "amag", v.amag);
     require_distance(ctl, "r", v.r);
     c = v;
     return true;
+}
+
+FailureContext case_failure_context(const std::string& program, const Case& c,
+                                    const std::string& f_params, const std::string& f_ctl,
+                                    std::string computing) {
+    FailureContext ctx;
+    ctx.program = program;
+    ctx.parameter_file = f_params;
+    ctx.control_file = f_ctl;
+    ctx.computing = std::move(computing);
+    ctx.items = {"case line " + std::to_string(c.line) + ": damp = " + item_value(c.damp),
+                 "perosc = " + item_value(c.perosc) + " s", "amag = " + item_value(c.amag),
+                 "r = " + item_value(c.r) + " km"};
+    return ctx;
 }
 
 CaseList read_cases(textio::FreeReader& ctl) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "recipes/error.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/csv.hpp"
@@ -147,7 +148,15 @@ struct Case {
     float perosc = 0.0f;
     float amag = 0.0f;
     float r = 0.0f;
+    int32_t line = 0;  // the control-file line where the case begins
 };
+
+// A case of program `program`, for the line that names a numerical failure:
+// "case line N: damp = D, perosc = T, amag = M, r = R km" with the parameter and
+// control files; `computing` says what.
+FailureContext case_failure_context(const std::string& program, const Case& c,
+                                    const std::string& f_params, const std::string& f_ctl,
+                                    std::string computing);
 
 // Reads the next case by the rule above; false at the end of the file. The damping is
 // refused outside its domain only for a positive period (the only case that uses it),

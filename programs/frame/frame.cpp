@@ -196,11 +196,28 @@ void finish_peak_motion_file(ParameterSet& p, FrameState& st, float pga, float p
 void read_pair(ParameterSet& p, FrameState& st) {
     st.con.prompt_line(" dist: ");
     st.con.read(p.magdist.r);
+    st.dist_line = st.con.answers().line_number();
     require_distance(st.con.answers(), "dist", p.magdist.r);
     st.con.prompt_line(" amag: ");
     st.con.read(p.magdist.amag);
+    st.amag_line = st.con.answers().line_number();
     require_magnitude(st.con.answers(), "amag", p.magdist.amag);
     p.misc.new_mr = 1;
+}
+
+FailureContext pair_failure_context(const ParameterSet& p, const FrameState& st,
+                                    std::string computing) {
+    FailureContext ctx;
+    for (const char c : st.opt.program_name)
+        ctx.program.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    ctx.parameter_file = textio::trimmed(st.f_params);
+    ctx.computing = std::move(computing);
+    const std::string& in = st.con.answers().name();
+    ctx.items = {
+        "dist = " + item_value(p.magdist.r) + " km (" + in + ", line " +
+            std::to_string(st.dist_line) + ")",
+        "amag = " + item_value(p.magdist.amag) + " (line " + std::to_string(st.amag_line) + ")"};
+    return ctx;
 }
 
 bool ask_another_pair(FrameState& st) {
@@ -242,9 +259,10 @@ void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, te
         st.pk_answer = 'N';
         steps.open_pair_files(p, st);
         get_time(st.time_start, 11);
-        steps.compute_pair(p, st);
+        // the program names what it computed; the pair names what is left unnamed
+        naming_failures(pair_failure_context(p, st), [&] { steps.compute_pair(p, st); });
         write_pair_header(p, st.summary, opt.pair_heading, st.time_start, pair_column_name(st));
-        steps.write_pair_results(p, st);
+        naming_failures(pair_failure_context(p, st), [&] { steps.write_pair_results(p, st); });
         // A peak-motion file the program did not finish still closes with the pair.
         close_output_file(st.pk, "peak-motion column file");
 

@@ -24,6 +24,7 @@
 #include "programs/peakgrid/construct_fname.hpp"
 #include "programs/peakgrid/grid_values.hpp"
 #include "programs/peakgrid/oq_export.hpp"
+#include "recipes/error.hpp"
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
@@ -86,7 +87,9 @@ struct Grid {
     int32_t i_type_rs = 0;
     int32_t nper = 0;
     std::vector<float> periods;
+    std::vector<int32_t> period_lines;  // the control-file line of each period
     TableNames names = TableNames::short_names;
+    std::string f_ctl, f_params;  // named in the line of a numerical failure
 };
 
 // The site velocities, the magnitudes and the distances of the grid (control-file lines
@@ -170,6 +173,7 @@ void read_table_list(ControlReader& control, std::ostream& summary, ParameterSet
         textio::refuse_input(fname, "table file", inputs);
         fnames.push_back(fname);
         g.periods.push_back(period);
+        g.period_lines.push_back(ctl.line_number());
     }
 }
 
@@ -296,6 +300,23 @@ constexpr const char* kMagnitudeHeading = "T3,A,2X,F4.2,19(3X,F4.2)";
 constexpr const char* kRow = "T3,F4.2,T9,20(1X,F6.3)";
 }  // namespace table_layout
 
+// The cell of table t at distance r and magnitude i, for the line that names a failure.
+FailureContext cell_failure_context(const Grid& g, int32_t t, const TableKind& kind, float r,
+                                    int32_t i) {
+    const auto k = static_cast<std::size_t>(t);
+    const float period = g.periods[k];
+    FailureContext ctx;
+    ctx.program = "peakgrid";
+    ctx.parameter_file = g.f_params;
+    ctx.control_file = g.f_ctl;
+    ctx.computing = "the " + std::string(kind.measure) + " table";
+    ctx.items = {
+        "period = " + item_value(period) + " s (line " + std::to_string(g.period_lines.at(k)) + ")",
+        "r = " + item_value(r) + " km",
+        "amag = " + item_value(g.amag[static_cast<std::size_t>(i - 1)])};
+    return ctx;
+}
+
 TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells,
                      const GridValues& values, bool item_lines, const shard::Run& run) {
     const float period = g.periods[static_cast<std::size_t>(t)];
@@ -317,7 +338,7 @@ TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells,
                 cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)];
             con << o.console;
             if (o.failure) {
-                b.failure = o.failure;
+                b.failure = named_failure(o.failure, cell_failure_context(g, t, kind, r, i));
                 break;
             }
             logvalue[static_cast<std::size_t>(i - 1)] =
@@ -516,9 +537,11 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     Grid g;
     g.names = names;
+    g.f_ctl = f_ctl;
     for (int k = 3; k <= 5; ++k) textio::write(summary, "A", ctl.line());
     const std::string f_params = ctl.name_line();
     textio::write(summary, "A", textio::printed_name(f_params));
+    g.f_params = f_params;
     textio::write(summary, "A", ctl.line());
     g.stem = fitted(ctl.line(), 20);
     textio::write(summary, "A", g.stem);

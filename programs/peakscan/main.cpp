@@ -258,7 +258,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             out << pm.console;
             if (pm.failure) {
                 out.flush();
-                std::rethrow_exception(pm.failure);
+                rethrow_named(pm.failure, case_failure_context("peakscan", c, f_params, f_ctl,
+                                                               "the pga of the case's pair"));
             }
             t_start = m.t_start;
             write_time_start(summary, t_start);
@@ -274,7 +275,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             out << m.console;
             if (m.failure) {
                 out.flush();
-                std::rethrow_exception(m.failure);
+                rethrow_named(m.failure, case_failure_context("peakscan", c, f_params, f_ctl,
+                                                              c.perosc < 0.0f ? "pgv" : "psa"));
             }
             if (c.perosc <= 0.0f) write_stop_lines(p, summary, c, t_start, m.t_stop);
             float value = m.value;
