@@ -153,7 +153,7 @@ void write_case_list_head(std::ostream& summary, const CaseListControl& c) {
     write_file_names(summary, c.f_summary, c.f_params, c.f_ctl);
 }
 
-bool read_case(textio::FreeReader& ctl, Case& c) {
+bool read_case(textio::FreeReader& ctl, Case& c, float r_min) {
     std::string line;
     for (;;) {
         if (!ctl.read_line(line)) return false;
@@ -180,8 +180,10 @@ bool read_case(textio::FreeReader& ctl, Case& c) {
     }
     v.line = first;
     if (v.perosc > 0.0f) require_damping(ctl, "damp", v.damp);
+    if (v.perosc > 0.0f) require_period(ctl, "perosc", v.perosc);
     require_magnitude(ctl, "amag", v.amag);
     require_distance(ctl, "r", v.r);
+    require_far_field(ctl, "r", v.r, r_min);
     c = v;
     return true;
 }
@@ -200,11 +202,11 @@ FailureContext case_failure_context(const std::string& program, const Case& c,
     return ctx;
 }
 
-CaseList read_cases(textio::FreeReader& ctl) {
+CaseList read_cases(textio::FreeReader& ctl, float r_min) {
     CaseList list;
     try {
         Case c;
-        while (read_case(ctl, c)) list.cases.push_back(c);
+        while (read_case(ctl, c, r_min)) list.cases.push_back(c);
     } catch (...) {
         list.failure = std::current_exception();
     }

@@ -158,10 +158,12 @@ FailureContext case_failure_context(const std::string& program, const Case& c,
                                     const std::string& f_params, const std::string& f_ctl,
                                     std::string computing);
 
-// Reads the next case by the rule above; false at the end of the file. The damping is
-// refused outside its domain only for a positive period (the only case that uses it),
-// the magnitude and the distance always (rvtdsubs/input_rules.hpp).
-bool read_case(textio::FreeReader& ctl, Case& c);
+// Reads the next case by the rule above; false at the end of the file. The damping and
+// the period are refused outside their domains only for a positive period (the only case
+// that uses them), the magnitude and the distance always (rvtdsubs/input_rules.hpp); a
+// distance below r_min (km: far_field_distance in the random-vibration programs, 0 in
+// the others) is refused as well.
+bool read_case(textio::FreeReader& ctl, Case& c, float r_min = 0.0f);
 
 // The cases up to the end of the file. A case that cannot be read ends the list; its
 // failure is kept, to end the run once the cases before it are written.
@@ -169,7 +171,7 @@ struct CaseList {
     std::vector<Case> cases;
     std::exception_ptr failure;
 };
-CaseList read_cases(textio::FreeReader& ctl);
+CaseList read_cases(textio::FreeReader& ctl, float r_min = 0.0f);
 
 // The column file of a case list.
 // Heading T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A: "indx", "damp" and the labels

@@ -144,8 +144,7 @@ void choose_periods(ParameterSet& p, FrameState& st) {
         for (int32_t i = 0; i < st.nper; ++i) {
             con.prompt_line("    Enter oscillator period: ");
             con.read(st.per[i]);
-            require(st.per[i] > 0.0f, con.answers(), "period", st.per[i],
-                    "an oscillator period (s) must be positive");
+            require_period(con.answers(), "period", st.per[i]);
         }
         return;
     }
@@ -165,6 +164,8 @@ void choose_periods(ParameterSet& p, FrameState& st) {
             "the periods (s) are log-spaced: perlow must be positive");
     require(st.perhigh > 0.0f, con.answers(), "perhigh", st.perhigh,
             "the periods (s) are log-spaced: perhigh must be positive");
+    require_period(con.answers(), "perlow", st.perlow);
+    require_period(con.answers(), "perhigh", st.perhigh);
     check_period_count(st.nper);
     log_spaced_periods(st.perlow, st.perhigh, st.nper, st.per.data());
 }
@@ -198,6 +199,9 @@ void read_pair(ParameterSet& p, FrameState& st) {
     st.con.read(p.magdist.r);
     st.dist_line = st.con.answers().line_number();
     require_distance(st.con.answers(), "dist", p.magdist.r);
+    // the random-vibration integrals run to fup: the far field of their shortest wave
+    if (st.opt.tdflag == 0)
+        require_far_field(st.con.answers(), "dist", p.magdist.r, far_field_distance(p));
     st.con.prompt_line(" amag: ");
     st.con.read(p.magdist.amag);
     st.amag_line = st.con.answers().line_number();

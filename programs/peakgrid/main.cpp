@@ -88,6 +88,7 @@ struct Grid {
     int32_t nper = 0;
     std::vector<float> periods;
     std::vector<int32_t> period_lines;  // the control-file line of each period
+    int32_t distance_line = 0;          // the control-file line of rlow, rhigh, ndist
     TableNames names = TableNames::short_names;
     std::string f_ctl, f_params;  // named in the line of a numerical failure
 };
@@ -117,6 +118,7 @@ void read_grid(ControlReader& control, std::ostream& summary, Grid& g) {
     require_magnitude(ctl, "maghigh", g.maghigh);
     textio::write(summary, "A", text_line());
     ctl.read(g.rlow, g.rhigh, g.ndist);
+    g.distance_line = ctl.line_number();
     textio::write(summary, "2X,F6.2,1X,F7.2,1X,I3", g.rlow, g.rhigh, g.ndist);
     if (g.ndist < 2)
         refuse("ndist = " + std::to_string(g.ndist) +
@@ -157,6 +159,7 @@ void read_table_list(ControlReader& control, std::ostream& summary, ParameterSet
     for (int32_t k = 1; k <= g.nper; ++k) {
         float period = 0.0f;
         ctl.read(period);
+        if (period > 0.0f) require_period(ctl, "period", period);
         std::string code;
         if (!period_code(period, code, g.names))
             refuse("period" + textio::free_format(period) +
@@ -558,6 +561,10 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
     summary.flush();  // the header and echo are kept whatever ends the run
+    // rlow, read before the parameter file, against the far field of the model's band
+    if (const float r_min = far_field_distance(p); !(g.rlow >= r_min))
+        throw textio::Fatal(f_ctl + ": line " + std::to_string(g.distance_line) + ": rlow = " +
+                            item_value(g.rlow) + " refused: " + far_field_rule(r_min));
 
     read_table_list(ctl, summary, p, g, inputs);
     if (oq) check_oq_export(*oq, oq_grid(p, g), run.mode() == shard::Mode::shard, inputs);

@@ -56,9 +56,9 @@ struct ScanCases {
     std::vector<Case> pairs;       // the first case of each pair
 };
 
-ScanCases read_scan_cases(textio::FreeReader& ctl) {
+ScanCases read_scan_cases(textio::FreeReader& ctl, float r_min) {
     ScanCases sc;
-    sc.list = read_cases(ctl);
+    sc.list = read_cases(ctl, r_min);
     std::map<std::pair<uint32_t, uint32_t>, int32_t> pair_of;
     for (const Case& c : sc.list.cases) {
         const auto key =
@@ -197,7 +197,7 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     column.flush();
 
     ctl.skip();  // the heading of the cases
-    const ScanCases scan = read_scan_cases(ctl.reader());
+    const ScanCases scan = read_scan_cases(ctl.reader(), far_field_distance(p));
     const std::vector<Case>& cases = scan.list.cases;
     const std::vector<Case>& pairs = scan.pairs;
     const auto ncases = static_cast<int32_t>(cases.size());
