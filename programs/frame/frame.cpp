@@ -16,7 +16,9 @@ namespace korva {
 
 namespace {
 
-void check_period_count(int32_t nper) {
+void check_period_count(const textio::FreeReader& answers, int32_t nper) {
+    require(nper >= 0, answers, "nper", nper,
+            "a number of oscillator periods must not be negative (0 for none)");
     if (nper > kMaxPeriods) {
         throw textio::Fatal("nper = " + std::to_string(nper) + " exceeds the " +
                             std::to_string(kMaxPeriods) + " oscillator periods a run may hold");
@@ -140,7 +142,7 @@ void choose_periods(ParameterSet& p, FrameState& st) {
         con.prompt_line(" Enter fractional damping, nperiods: ");
         con.read(p.rs.damp, st.nper);
         require_damping(con.answers(), "damp", p.rs.damp);
-        check_period_count(st.nper);
+        check_period_count(con.answers(), st.nper);
         for (int32_t i = 0; i < st.nper; ++i) {
             con.prompt_line("    Enter oscillator period: ");
             con.read(st.per[i]);
@@ -166,7 +168,7 @@ void choose_periods(ParameterSet& p, FrameState& st) {
             "the periods (s) are log-spaced: perhigh must be positive");
     require_period(con.answers(), "perlow", st.perlow);
     require_period(con.answers(), "perhigh", st.perhigh);
-    check_period_count(st.nper);
+    check_period_count(con.answers(), st.nper);
     log_spaced_periods(st.perlow, st.perhigh, st.nper, st.per.data());
 }
 

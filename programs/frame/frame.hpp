@@ -142,7 +142,7 @@ void open_summary(FrameState& st);
 void write_summary_header(FrameState& st);
 
 // Step 7: the psv question and the choice of periods and damping. A number of periods
-// above kMaxPeriods is refused with textio::Fatal before any period is stored.
+// below 0 or above kMaxPeriods is refused with textio::Fatal before any period is stored.
 void choose_periods(ParameterSet& p, FrameState& st);
 
 // End of step 11: offers the peak-motion column file when response spectra are wanted

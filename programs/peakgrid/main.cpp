@@ -151,6 +151,7 @@ void read_table_list(ControlReader& control, std::ostream& summary, ParameterSet
     textio::write_free(summary, g.i_type_rs);
     textio::write(summary, "A", text_line());
     ctl.read(p.rs.damp, g.nper);
+    require(g.nper >= 0, ctl, "nper", g.nper, "a number of tables must not be negative");
     if (g.nper > 0) require_damping(ctl, "damp", p.rs.damp);
     textio::write(summary, "2X,F5.3,1X,I3", p.rs.damp, g.nper);
     text_line();
