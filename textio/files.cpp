@@ -57,8 +57,23 @@ void close_output_file(std::ofstream& os, const std::string& what) {
     }
 }
 
+Fatal missing_file_end(const std::string& what, const std::vector<std::string>& missing) {
+    constexpr std::size_t kShown = 5;  // later answers named in the line
+    std::string line =
+        "standard input ended after the " + what + " \"" + missing.front() + "\" was not found";
+    if (missing.size() > 1) {
+        line += " (tried after it:";
+        for (std::size_t i = 1; i < missing.size() && i <= kShown; ++i)
+            line += (i == 1 ? " \"" : ", \"") + missing[i] + "\"";
+        if (missing.size() > kShown + 1)
+            line += ", and " + std::to_string(missing.size() - kShown - 1) + " more";
+        line += ")";
+    }
+    return Fatal(line + "; nothing computed");
+}
+
 std::string ask_existing_file(Console& con, const ExistingFileQuestion& q) {
-    std::string missing;  // the last name answered that names no file
+    std::vector<std::string> missing;  // the names answered that name no file, in order
     for (;;) {
         if (q.cursor_stays) {
             con.prompt(q.prompt);
@@ -70,15 +85,14 @@ std::string ask_existing_file(Console& con, const ExistingFileQuestion& q) {
             name = con.read_name();
         } catch (const EndOfInput& e) {
             if (missing.empty()) throw;
-            throw Fatal("standard input ended after the file \"" + missing +
-                        "\" was not found; nothing computed");
+            throw missing_file_end("file", missing);
         }
         if (first_four_blank(name)) {
             name = std::string(q.default_name);
             name.resize(80, ' ');
         }
         if (is_existing_file(name)) return name;
-        missing = trimmed(name);
+        missing.push_back(trimmed(name));
         write(con.out(), "A", q.missing_message);
     }
 }

@@ -81,7 +81,7 @@ FrameState::FrameState(textio::Console& console, const FrameOptions& options)
 void ProgramSteps::after_echo(ParameterSet&, FrameState&) {}
 
 bool ask_parameter_file(FrameState& st) {
-    std::string missing;  // the last name answered that names no file
+    std::vector<std::string> missing;  // the names answered that name no file, in order
     for (;;) {
         st.con.prompt_line(" Enter name of file with parameters (cr to quit): ");
         try {
@@ -89,8 +89,7 @@ bool ask_parameter_file(FrameState& st) {
         } catch (const textio::EndOfInput&) {
             // After a missing file the end of input is no answer to quit: the run has failed.
             if (missing.empty()) return false;
-            throw textio::Fatal("standard input ended after the parameter file \"" + missing +
-                                "\" was not found; nothing computed");
+            throw textio::missing_file_end("parameter file", missing);
         }
         if (textio::first_four_blank(st.f_params)) return false;
         // A directory of that name is no parameter file: ask again as for a missing one.
@@ -98,7 +97,7 @@ bool ask_parameter_file(FrameState& st) {
             st.con.inputs().add(st.f_params, "parameter file");
             return true;
         }
-        missing = textio::trimmed(st.f_params);
+        missing.push_back(textio::trimmed(st.f_params));
         textio::write(st.con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
     }
 }
