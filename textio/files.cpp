@@ -27,7 +27,9 @@ std::ofstream open_output_file(const std::string& name, const std::string& what)
     const std::string path = trimmed(name);
     std::ofstream os;
     if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
-    if (!os.is_open()) throw Fatal("cannot open " + what + " \"" + path + "\" for writing");
+    if (!os.is_open())
+        throw OpenFailure("cannot open " + what + " \"" + path + "\" for writing", path,
+                          "cannot open the file for writing");
     name_output(os, what + " \"" + path + "\"");
     return os;
 }

@@ -164,7 +164,12 @@ FreeReader::FreeReader(const std::string& path) {
     const std::string p = trimmed(path);
     name_ = p;
     owned_ = std::make_unique<std::ifstream>(p);
-    if (p.empty() || !owned_->is_open()) throw Fatal(p + ": cannot open the file for reading");
+    if (p.empty())
+        throw OpenFailure("the name of a file to read is empty: no file to open", p,
+                          "cannot open the file for reading");
+    if (!owned_->is_open())
+        throw OpenFailure(p + ": cannot open the file for reading", p,
+                          "cannot open the file for reading");
     in_ = owned_.get();
 }
 

@@ -138,8 +138,11 @@ CaseListControl read_case_list_control(ControlReader& ctl) {
     c.f_ctl = ctl.name();
     c.title = ctl.item_line();
     c.f_params = ctl.item_name();
+    c.params_at = ctl.place();
     c.f_summary = ctl.item_name();
+    c.summary_at = ctl.place();
     c.f_column = ctl.item_name();
+    c.column_at = ctl.place();
     c.label = ctl.item_label();
     c.inputs.add(c.f_ctl, "control file");
     c.inputs.add(c.f_params, "parameter file");

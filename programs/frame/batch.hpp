@@ -85,6 +85,8 @@ public:
 
     // Ends the run: "NAME line N: what".
     [[noreturn]] void refuse(const std::string& what) const;
+    // The place of the line last read, "NAME: line N", for textio::opened_from.
+    std::string place() const { return name() + ": line " + std::to_string(line_number()); }
 
 private:
     textio::FreeReader in_;
@@ -136,6 +138,9 @@ struct CaseListControl {
     std::string f_column;
     std::string label;
     textio::RunInputs inputs;
+    // Where each file is named ("NAME: line N"): a file that cannot be opened is named
+    // with its line (textio::opened_from).
+    std::string params_at, summary_at, column_at;
 };
 CaseListControl read_case_list_control(ControlReader& ctl);
 // The summary file's head of a case list: the banner, the title and the names block.

@@ -534,7 +534,8 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     const std::string title = ctl.line();
     const std::string f_summary = ctl.name_line();
-    std::ofstream summary = run.output(f_summary, "summary file", inputs);
+    std::ofstream summary = textio::opened_from(
+        ctl.place(), "summary file", [&] { return run.output(f_summary, "summary file", inputs); });
     banner(summary);
     textio::write(summary, "A", title);
     textio::write(summary, "A", textio::printed_name(f_summary));
@@ -544,6 +545,7 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     g.f_ctl = f_ctl;
     for (int k = 3; k <= 5; ++k) textio::write(summary, "A", ctl.line());
     const std::string f_params = ctl.name_line();
+    const std::string params_at = ctl.place();
     textio::write(summary, "A", textio::printed_name(f_params));
     g.f_params = f_params;
     textio::write(summary, "A", ctl.line());
@@ -557,7 +559,8 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     write_run_header(summary, "PEAKGRID", clock);
     textio::write(summary, "2A", " file with parameters: ", fitted(f_params, 20));
 
-    get_params(p, run.input(f_params), 0);
+    textio::opened_from(params_at, "parameter file",
+                        [&] { get_params(p, run.input(f_params), 0); });
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);

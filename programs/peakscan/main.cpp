@@ -174,10 +174,14 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string& f_summary = items.f_summary;
     const std::string& f_column = items.f_column;
     const textio::RunInputs& inputs = items.inputs;
-    std::ofstream summary = run.output(f_summary, "summary file", inputs);
+    std::ofstream summary = textio::opened_from(items.summary_at, "summary file", [&] {
+        return run.output(f_summary, "summary file", inputs);
+    });
     write_case_list_head(summary, items);
 
-    std::ofstream column = run.output(f_column, "column file", inputs);
+    std::ofstream column = textio::opened_from(items.column_at, "column file", [&] {
+        return run.output(f_column, "column file", inputs);
+    });
     std::optional<textio::CsvFile> csv;
     if (cl.csv && !run.output_path(f_column).empty()) {
         csv.emplace(run.output_path(textio::csv_name_beside(f_column)), "column CSV file", inputs);
@@ -189,7 +193,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     run.run_start(clock.date, clock.time);
     write_run_header(summary, "PEAKSCAN", clock);
 
-    get_params(p, run.input(f_params), 0);
+    textio::opened_from(items.params_at, "parameter file",
+                        [&] { get_params(p, run.input(f_params), 0); });
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
