@@ -52,9 +52,11 @@ public:
     RunInputs& inputs() { return inputs_; }
     const RunInputs& inputs() const { return inputs_; }
 
-    // For an output-file question: true when the answered `name` is an input of the run.
-    // The refusal (input_refusal) then goes to standard error as one line and the console
-    // gets " ******* FILE IS AN INPUT OF THIS RUN ******* "; the caller asks again.
+    // For an output-file question: true when the answered `name` is an input of the run,
+    // or an output already named in it (RunInputs::add_output). The refusal
+    // (input_refusal) then goes to standard error as one line and the console gets
+    // " ******* FILE IS AN INPUT OF THIS RUN ******* " (or " ******* FILE IS ANOTHER
+    // OUTPUT OF THIS RUN ******* "); the caller asks again.
     bool refused_as_input(const std::string& name, const std::string& what);
 
     // An output-file question that a routine below the program asks and reads with

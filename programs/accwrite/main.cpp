@@ -88,6 +88,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         throw textio::Fatal("accwrite: cannot open the summary file \"" + f_summary +
                             "\" named in " + f_ctl + " line " + std::to_string(ctl.line_number()));
     }
+    inputs.add_output(f_summary, "summary file");
     textio::write(summary, "A", " Summary file for program accwrite");
     textio::write(summary, "A", "   Using control file: " + textio::printed_name(run.control_file));
     write_results_line(summary, "ACCWRITE");

@@ -147,6 +147,9 @@ CaseListControl read_case_list_control(ControlReader& ctl) {
     c.inputs.add(c.f_ctl, "control file");
     c.inputs.add(c.f_params, "parameter file");
     textio::refuse_input(c.f_column, "column file", c.inputs);
+    textio::RunInputs named = c.inputs;  // and the summary, named before the column file
+    named.add_output(c.f_summary, "summary file");
+    textio::refuse_input(c.f_column, "column file", named);
     return c;
 }
 

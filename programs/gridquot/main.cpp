@@ -171,6 +171,7 @@ void process(const Triple& t, bool log_values, bool csv_wanted, textio::RunInput
     textio::FreeReader num(n1);
     textio::FreeReader den(n2);
     std::ofstream out = textio::open_output_file(n3, "output table");
+    inputs.add_output(n3, "output table");
 
     textio::write(out, "2A", " Arithmetic ratio of ground motions for the",
                   " parameter given in the next line");
@@ -305,6 +306,7 @@ void run(const textio::CommandLine& cl) {
     }
     textio::FreeReader ctl(ctl_name);
     std::ofstream sum = textio::open_output_file(sum_name, "summary file");
+    inputs.add_output(sum_name, "summary file");
 
     Triple t;
     while (next_triple(ctl, ctl_name, t)) {

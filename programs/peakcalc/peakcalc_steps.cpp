@@ -199,6 +199,7 @@ void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState& st) {
         name = f_psv.substr(0, static_cast<std::size_t>(nc_f_psv));
     } while (st.con.refused_as_input(name, "psv column file"));
     psv = open_output_file(name, "psv column file");
+    st.con.inputs().add_output(name, "psv column file");
     st.column_file_name = f_psv;
 
     write_psv_heading(psv, column_labels({" sd:", "psv:", "psa:", "psa/pga:"}, file_tag(name)));

@@ -570,7 +570,9 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         throw textio::Fatal(f_ctl + ": line " + std::to_string(g.distance_line) + ": rlow = " +
                             item_value(g.rlow) + " refused: " + far_field_rule(r_min));
 
-    read_table_list(ctl, summary, p, g, inputs);
+    textio::RunInputs named = inputs;  // and the summary: no table replaces it
+    named.add_output(f_summary, "summary file");
+    read_table_list(ctl, summary, p, g, named);
     if (oq) check_oq_export(*oq, oq_grid(p, g), run.mode() == shard::Mode::shard, inputs);
 
     // The tables up to the first one that cannot be written (an illegal i_type_rs stops

@@ -182,6 +182,25 @@ std::vector<HostileCase> hostile_cases() {
          {{"pg.ctl", peakgrid_ctl("-1", "")}},
          "pg.ctl\n",
          "pg.ctl: line 20: nper = -1 refused"},
+        // Two outputs of one run never share a name.
+        {"column file named like the summary file",
+         "peakscan",
+         {{"ps.ctl",
+           "heading\ntitle\nheading\nwna.params\nheading\nps.sum\nheading\nps.sum\n"
+           "heading\n ab\ndamp per M R\n 0.05 0.0 6.0 20.0\n"}},
+         "ps.ctl\n",
+         "column file \"ps.sum\" is the summary file \"ps.sum\" of this run: two outputs of one "
+         "run never share a name"},
+        {"table file named like the summary file",
+         "peakgrid",
+         {{"pg.ctl",
+           [] {
+               std::string t = peakgrid_ctl("1", " 0.0\n");
+               return t.replace(t.find("pg.sum"), 6, "fl___pga.tbl");
+           }()}},
+         "pg.ctl\n",
+         "table file \"fl___pga.tbl\" is the summary file \"fl___pga.tbl\" of this run: two "
+         "outputs of one run never share a name"},
         // Messages that name the right place.
         {"end of input after a missing parameter file and the answers tried after it",
          "peakcalc",
@@ -365,6 +384,42 @@ TEST(HostileInput, ADecimalCommaIsWarnedOf) {
         }
         EXPECT_FALSE(outputs[0].empty());
         EXPECT_EQ(outputs[0], outputs[1]);
+    }
+}
+
+// An interactive program asks again for an output named like another output of the run,
+// with one line on standard error; the run then goes on as with the second answer.
+TEST(HostileInput, AnOutputNamedLikeAnotherIsAskedAgain) {
+    struct AgainCase {
+        const char* what;
+        std::string input;
+        std::string err;
+        std::string written;  // the file written under the second answer
+    };
+    const std::vector<AgainCase> cases = {
+        {"psv column file named like the summary file",
+         "\nwna.params\npc.sum\ny\nn\ny\n0.05\n\n20\n6.5\npc.sum\npc.psv\nn\nn\n",
+         "psv column file \"pc.sum\" is the summary file \"pc.sum\" of this run: two outputs of "
+         "one run never share a name",
+         "pc.psv"},
+        {"peak-motion file named like the psv column file",
+         "\nwna.params\npc.sum\ny\nn\ny\n0.05\n\n20\n6.5\npc.psv\ny\npc.psv\npc.pk\nn\n",
+         "peak-motion column file \"pc.psv\" is the psv column file \"pc.psv\" of this run: two "
+         "outputs of one run never share a name",
+         "pc.pk"},
+    };
+    for (const AgainCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = e2e::scratch_dir("again");
+        fs::copy_file(e2e::example_params(), dir / "wna.params");
+        const e2e::RunResult r = e2e::run_program("peakcalc", dir, c.input, 60);
+        EXPECT_EQ(r.status, 0);
+        ASSERT_EQ(r.err.size(), 1u);
+        EXPECT_EQ(r.err[0], c.err);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(),
+                             " ******* FILE IS ANOTHER OUTPUT OF THIS RUN ******* "),
+                  1);
+        EXPECT_FALSE(e2e::read_lines(dir / c.written).empty());
     }
 }
 
