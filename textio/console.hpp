@@ -41,6 +41,10 @@ public:
     }
     // The reader of the answers: its name and line number place a refused answer.
     const FreeReader& answers() const { return reader_; }
+    // The place of the answer last read, "standard input: line N" (textio::opened_from).
+    std::string answer_place() const {
+        return reader_.name() + ": line " + std::to_string(reader_.line_number());
+    }
 
     // Writes the records of one write in a record layout.
     template <class... Args>

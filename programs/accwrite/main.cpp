@@ -105,14 +105,19 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     if (f_params.empty() || !std::filesystem::exists(f_params, ec)) {
         textio::write(con.out(), "3A", " ******* Parameter file ", textio::printed_name(f_params),
                       " does not exist; QUITTING!!! ******* ");
-        // the message is on the console; the summary keeps the lines written so far
-        throw textio::Fatal("");
+        // the message is on the console, the place on standard error; the summary keeps
+        // the lines written so far
+        throw textio::Fatal(ctl.place() + ": parameter file" +
+                            (f_params.empty() ? ": the name is empty, no file to open"
+                                              : " \"" + f_params + "\" does not exist"));
     }
     textio::write(summary, "2A", " file with parameters: ", textio::printed_name(f_params));
-    get_params(p, shards.input(f_params), kTimeDomain);
+    textio::opened_from(ctl.place(), "parameter file",
+                        [&] { get_params(p, shards.input(f_params), kTimeDomain); });
     write_params(p, summary, kTimeDomain);
 
     const std::string stem = textio::trimmed(ctl.item_line(kStemChars));
+    const std::string stem_at = ctl.place();  // the SMC files are named from this line
     textio::write(summary, "2A", " Stem = ", stem);
 
     ctl.item(p.magdist.amag, p.magdist.r);
@@ -220,9 +225,11 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                     textio::refuse_input(fname, "SMC file", inputs);
                     textio::require_finite(fname, "simulation " + std::to_string(i + 1),
                                            "acceleration", std::span<const float>(acc));
-                    write_accelerogram(shards.record_file(fname), acc.data(), npw2,
-                                       p.tdsim_params.dt, p.lowcut_filter__params.fcut,
-                                       accwrite_comments(run, nfiles, i + 1));
+                    textio::opened_from(stem_at, "SMC file", [&] {
+                        write_accelerogram(shards.record_file(fname), acc.data(), npw2,
+                                           p.tdsim_params.dt, p.lowcut_filter__params.fcut,
+                                           accwrite_comments(run, nfiles, i + 1));
+                    });
                     if (cl.csv) {
                         const std::string csv = textio::csv_name_beside(fname);
                         textio::refuse_input(csv, "SMC CSV file", inputs);

@@ -109,7 +109,9 @@ void open_summary(FrameState& st) {
         st.nc_summary = 0;
         if (st.opt.summary_name_trimmed) textio::trim_c(st.f_summary, st.nc_summary);
     } while (st.con.refused_as_input(st.f_summary, "summary file"));
-    st.summary = open_output_file(st.f_summary, "summary file");
+    st.summary = textio::opened_from(st.con.answer_place(), "summary file", [&] {
+        return open_output_file(st.f_summary, "summary file");
+    });
     st.con.inputs().add_output(st.f_summary, "summary file");
 }
 
@@ -185,7 +187,9 @@ void peak_motion_dialogue(FrameState& st) {
         st.f_pk = std::string(80, ' ');
         st.f_pk = st.con.read_name();
     } while (st.con.refused_as_input(st.f_pk, "peak-motion column file"));
-    st.pk = open_output_file(st.f_pk, "peak-motion column file");
+    st.pk = textio::opened_from(st.con.answer_place(), "peak-motion column file", [&] {
+        return open_output_file(st.f_pk, "peak-motion column file");
+    });
     st.con.inputs().add_output(st.f_pk, "peak-motion column file");
     st.pk_periods = peak_motion_segments(st.per[0], st.per[static_cast<std::size_t>(st.nper - 1)]);
     write_peak_motion_heading(st.pk);

@@ -198,7 +198,8 @@ void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState& st) {
         textio::trim_c(f_psv, nc_f_psv);
         name = f_psv.substr(0, static_cast<std::size_t>(nc_f_psv));
     } while (st.con.refused_as_input(name, "psv column file"));
-    psv = open_output_file(name, "psv column file");
+    psv = textio::opened_from(st.con.answer_place(), "psv column file",
+                              [&] { return open_output_file(name, "psv column file"); });
     st.con.inputs().add_output(name, "psv column file");
     st.column_file_name = f_psv;
 

@@ -469,7 +469,10 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
 
     std::string fname;
     construct_fname(g.stem, period, fname, g.names);
-    std::ofstream table = run.output(fname, "table file");
+    // named from the stem (line 8) and this period's line
+    std::ofstream table = textio::opened_from(
+        g.f_ctl + ": line " + std::to_string(g.period_lines.at(static_cast<std::size_t>(t))),
+        "table file", [&] { return run.output(fname, "table file"); });
 
     const RvOrdinate o = ordinate_of_period(period);
     p.const_params.igm_or_osc = o.igm_or_osc;
