@@ -27,6 +27,11 @@ std::string scratch_path(const std::string& name);
 // Writes `text` to `path`, replacing it.
 void write_file(const std::string& path, std::string_view text);
 
+// Makes the process's scratch directory the working directory, with the bundled example
+// parameter file in it as wna.params (copied on first use): the targets that run a whole
+// program write their outputs there.
+void enter_scratch_with_example_params();
+
 // Sends standard output to nowhere while it lives: the readers trace what they read.
 class QuietConsole {
 public:
