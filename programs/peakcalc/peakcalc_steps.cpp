@@ -155,8 +155,8 @@ void rethrow_failure(const ParameterSet& p, const FrameState& st, const std::vec
         if (!rows[k].failure) continue;
         const RvOrdinate& o = rows[k].ordinate;
         const std::string what = o.oscillator()
-                                     ? "psv at period " + std::to_string(k - kGroundPeaks + 1) +
-                                           ", " + item_value(o.perosc) + " s"
+                                     ? "the psv of period " + std::to_string(k - kGroundPeaks + 1) +
+                                           " (" + item_value(o.perosc) + " s)"
                                      : measure_name(o);
         rethrow_named(rows[k].failure, pair_failure_context(p, st, what));
     }

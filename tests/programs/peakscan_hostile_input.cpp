@@ -315,8 +315,8 @@ std::vector<NumericalCase> numerical_cases() {
          "\nwna.params\npc.sum\ny\ny\n1e-10 1\n1\n\n20\n6.5\npc.psv\n",
          {},
          " stepsize underflow in rkqs",
-         "peakcalc: \" stepsize underflow in rkqs\" computing psv at period 1, 1 s at dist = 20 km "
-         "(standard input, line 9), amag = 6.5 (line 10); parameter file \"wna.params\""},
+         "peakcalc: \" stepsize underflow in rkqs\" computing the psv of period 1 (1 s) at dist = "
+         "20 km (standard input, line 9), amag = 6.5 (line 10); parameter file \"wna.params\""},
         {"negative kappa at M 7 in peakgrid's pga table (row 10 km, third magnitude)",
          "peakgrid",
          {{"wna.params", negative_kappa}, {"pg.ctl", peakgrid_ctl("1", " 0.0\n")}},
@@ -325,6 +325,15 @@ std::vector<NumericalCase> numerical_cases() {
          " Too many steps in qromb",
          "peakgrid: \" Too many steps in qromb\" computing the pga table at period = 0 s (line "
          "22), r = 10 km, amag = 7; parameter file \"wna.params\", control file \"pg.ctl\""},
+        {"damping of 1e-10 in a peakscan case",
+         "peakscan",
+         {{"ps.ctl", std::string(kPeakscanCtl) + " 0.05 0.0 6.5 20.0\n 1e-10 1.0 6.5 20.0\n"}},
+         "ps.ctl\n",
+         {},
+         " stepsize underflow in rkqs",
+         "peakscan: \" stepsize underflow in rkqs\" computing psa at case line 13: damp = 1e-10, "
+         "perosc = 1 s, amag = 6.5, r = 20 km; parameter file \"wna.params\", control file "
+         "\"ps.ctl\""},
         {"period of 1e30 s in a peakscan case",
          "peakscan",
          {{"ps.ctl", std::string(kPeakscanCtl) + " 0.05 1.0e30 6.5 20.0\n"}},
@@ -343,12 +352,17 @@ TEST(HostileInput, NumericalFailuresNameTheirInput) {
         const fs::path dir = e2e::scratch_dir("numerical");
         fs::copy_file(e2e::example_params(), dir / "wna.params");
         for (const auto& [name, text] : c.files) write_file(dir / name, text);
-        const e2e::RunResult r = e2e::run_program(c.program, dir, c.input, 60, c.args);
-        EXPECT_EQ(r.status, 1);
-        ASSERT_FALSE(r.out.empty());
-        EXPECT_EQ(r.out.back(), c.console);
-        ASSERT_EQ(r.err.size(), 1u) << (r.err.empty() ? "nothing on stderr" : r.err.back());
-        EXPECT_EQ(r.err[0], c.err);
+        // the failing item is the first in the items' order, whatever the thread count
+        for (const char* threads : {"KORVA_THREADS=1", "KORVA_THREADS=7"}) {
+            SCOPED_TRACE(threads);
+            const e2e::RunResult r =
+                e2e::run_program(c.program, dir, c.input, 60, c.args, std::string(threads));
+            EXPECT_EQ(r.status, 1);
+            ASSERT_FALSE(r.out.empty());
+            EXPECT_EQ(r.out.back(), c.console);
+            ASSERT_EQ(r.err.size(), 1u) << (r.err.empty() ? "nothing on stderr" : r.err.back());
+            EXPECT_EQ(r.err[0], c.err);
+        }
     }
 }
 
