@@ -47,6 +47,12 @@ std::string peakgrid_ctl(const std::string& nper, const std::string& periods,
            "\n!17\n 2\n!19\n 0.05 " + nper + "\n!21\n" + periods;
 }
 
+// A fixture's text (tests/programs/fixtures/NAME).
+std::string fixture_text(const std::string& name) {
+    std::ifstream in(fs::path(KORVA_FIXTURE_DIR) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The example parameter file with line 41 (fm, akappa, dkappadmag, amagkref) replaced.
 std::string params_with_diminution(const std::string& line41) {
     std::string text = example_text();
@@ -201,6 +207,14 @@ std::vector<HostileCase> hostile_cases() {
          "pg.ctl\n",
          "table file \"fl___pga.tbl\" is the summary file \"fl___pga.tbl\" of this run: two "
          "outputs of one run never share a name"},
+        {"the same output table on two division lines",
+         "gridquot",
+         {{"q.ctl", "n.tbl d.tbl q.tbl\nn.tbl d.tbl q.tbl\n"},
+          {"n.tbl", fixture_text("gridquot_num.tbl")},
+          {"d.tbl", fixture_text("gridquot_den.tbl")}},
+         "q.ctl\nq.sum\n\n",
+         "output table \"q.tbl\" is the output table \"q.tbl\" of this run: two outputs of one run "
+         "never share a name"},
         // Messages that name the right place.
         {"end of input after a missing parameter file and the answers tried after it",
          "peakcalc",
