@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::istringstream in{std::string(korva_fuzz::as_text(data, size))};
         std::ostringstream out;
         textio::Console con(in, out);
-        korva::FrameState st(con, korva::peakcalc_frame_options());
+        const korva::FrameOptions options =
+            korva::peakcalc_frame_options();  // st keeps a reference
+        korva::FrameState st(con, options);
         auto p = std::make_unique<korva::ParameterSet>();
         st.message = con.read_text();
         if (!korva::ask_parameter_file(st)) return;

@@ -26,6 +26,17 @@ std::string scratch_path(const std::string& name) {
     return dir + "/" + name;
 }
 
+void enter_scratch_with_example_params() {
+    const std::string params = scratch_path("wna.params");
+    if (access(params.c_str(), F_OK) != 0) {
+        std::ifstream in(KORVA_EXAMPLE_PARAMS, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read the example parameter file");
+        std::ofstream(params, std::ios::binary) << in.rdbuf();
+    }
+    if (chdir(scratch_path("").c_str()) != 0)
+        throw std::runtime_error("cannot enter the scratch directory");
+}
+
 void write_file(const std::string& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -1,6 +1,7 @@
 // What every fuzz target shares: a scratch directory of the process for the readers that
 // take a file name, a console sink, and the outcome rule: a refusal is a textio::Fatal,
-// caught here; anything else (a crash, a sanitizer report, another exception) is a finding.
+// caught here; anything else (a crash, a sanitizer report, another exception, a fatal
+// numerical failure that does not name its input) is a finding.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "recipes/error.hpp"
 #include "textio/fatal.hpp"
 
 namespace korva_fuzz {
@@ -25,6 +27,11 @@ std::string scratch_path(const std::string& name);
 // Writes `text` to `path`, replacing it.
 void write_file(const std::string& path, std::string_view text);
 
+// Makes the process's scratch directory the working directory, with the bundled example
+// parameter file in it as wna.params (copied on first use): the targets that run a whole
+// program write their outputs there.
+void enter_scratch_with_example_params();
+
 // Sends standard output to nowhere while it lives: the readers trace what they read.
 class QuietConsole {
 public:
@@ -38,12 +45,16 @@ private:
     std::streambuf* old_;
 };
 
-// Runs `body`; a textio::Fatal (a refused input) ends it quietly.
+// Runs `body`; a textio::Fatal (a refused input) ends it quietly. A fatal numerical
+// failure that does not name its input (korva::NumericalFailure without its line for
+// standard error) is a finding.
 template <class F>
 void refusals_allowed(F&& body) {
     QuietConsole quiet;
     try {
         body();
+    } catch (const korva::NumericalFailure& f) {
+        if (!f.named() || f.diagnostic().find('\n') != std::string::npos) __builtin_trap();
     } catch (const textio::Fatal& f) {
         // A refusal is one non-empty line; an empty one only when the message went to the
         // console (the numerical routines' messages).

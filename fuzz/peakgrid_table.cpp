@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             auto* old = std::cerr.rdbuf(err.rdbuf());
             try {
                 textio::RunInputs inputs;
-                process(Triple{padded(num), padded(den), padded(out)}, log_values, false, inputs);
+                process(Triple{padded(num), padded(den), padded(out)}, "gridquot.ctl: line 1",
+                        log_values, false, inputs);
             } catch (...) {
                 std::cerr.rdbuf(old);
                 throw;

@@ -1,5 +1,7 @@
 #include "rvtdsubs/input_rules.hpp"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "textio/fatal.hpp"
@@ -59,6 +61,28 @@ void require_magnitude(const textio::FreeReader& in, std::string_view field, flo
     require(amag >= kMinMagnitude && amag <= kMaxMagnitude, in, field, amag,
             "a moment magnitude must lie from -35 to 14.9, where the moment 10^(1.5 amag + "
             "16.05) dyne-cm is a finite real");
+}
+
+void require_period(const textio::FreeReader& in, std::string_view field, float period) {
+    require(period > 0.0f, in, field, period, "an oscillator period (s) must be positive");
+    require(period >= kMinOscillatorPeriod, in, field, period,
+            "an oscillator period must be at least 1e-9 s: the oscillator response takes "
+            "(1/T)^4, which leaves the 32-bit reals below 7.4e-10 s");
+}
+
+float far_field_distance(const ParameterSet& p) {
+    if (p.source_shape_params.numsource == 9 || !(p.rv.fup > 0.0f)) return 0.0f;
+    return p.const_params.beta / p.rv.fup;
+}
+
+std::string far_field_rule(float r_min) {
+    return "the point source's spectrum holds in the far field, beyond one wavelength "
+           "beta/fup =" +
+           textio::free_format(r_min) + " km of the shortest wave of the spectral integrals";
+}
+
+void require_far_field(const textio::FreeReader& in, std::string_view field, float r, float r_min) {
+    require(r >= r_min, in, field, r, far_field_rule(r_min));
 }
 
 void require_damping(const textio::FreeReader& in, std::string_view field, float damp) {
@@ -139,6 +163,26 @@ void check_diminution(const textio::FreeReader& in, const ParameterSet& p) {
     const auto& dm = p.site_dimin_params;
     positive(in, "fm", dm.fm, "the fmax of the high-cut filter (Hz)");
     non_negative(in, "akappa", dm.akappa, "kappa (s)");
+    // kappa(M) = akappa + dkappadmag (M - amagkref) over the magnitudes a run may take: the
+    // diminution exp(-pi kappa f) must stay a 32-bit real at the lowest frequency of the
+    // spectral integrals, |kappa| <= -ln(FLT_MIN) / (pi 0.001 Hz) = 27800 s.
+    const double kappa_max = -std::log(static_cast<double>(std::numeric_limits<float>::min())) /
+                             (4.0 * std::atan(1.0) * kLowestIntegralFrequency);
+    for (const float amag : {kMinMagnitude, kMaxMagnitude}) {
+        const double kappa = static_cast<double>(dm.akappa) +
+                             static_cast<double>(dm.dkappadmag) *
+                                 (static_cast<double>(amag) - static_cast<double>(dm.amagkref));
+        if (std::fabs(kappa) <= kappa_max) continue;
+        const bool by_slope = dm.dkappadmag != 0.0f;
+        refuse_value(in, by_slope ? "dkappadmag" : "akappa",
+                     value_text(by_slope ? dm.dkappadmag : dm.akappa),
+                     "kappa = akappa + dkappadmag (amag - amagkref) reaches" +
+                         textio::free_format(static_cast<float>(kappa)) +
+                         " s at amag =" + textio::free_format(amag) +
+                         "; from amag -35 to 14.9 it must stay within 27800 s in size, beyond "
+                         "which exp(-pi kappa f) leaves the 32-bit reals at 0.001 Hz, the "
+                         "lowest frequency of the spectral integrals");
+    }
 }
 
 void check_lowcut(const textio::FreeReader& in, const ParameterSet& p) {

@@ -24,6 +24,14 @@ inline constexpr float kMaxDistanceKm = 20000.0f;
 inline constexpr float kMinMagnitude = -35.0f;
 inline constexpr float kMaxMagnitude = 14.9f;
 
+// The shortest oscillator period, s. The oscillator response takes (1/T)^4 in 32-bit
+// reals (harmoscf), which overflows below FLT_MAX^(-1/4) = 7.4e-10 s; the power of ten
+// above that bound leaves room for the damping term added to it.
+inline constexpr float kMinOscillatorPeriod = 1.0e-9f;
+// The frequency (Hz) at which the spectral integrals evaluate the spectrum in place of 0,
+// their lowest.
+inline constexpr float kLowestIntegralFrequency = 0.001f;
+
 // Throws the refusal of `field` = `value` read on the reader's current line.
 [[noreturn]] void refuse_value(const textio::FreeReader& in, std::string_view field,
                                std::string_view value, std::string_view rule);
@@ -39,6 +47,19 @@ void require(bool ok, const textio::FreeReader& in, std::string_view field, int3
 void require_distance(const textio::FreeReader& in, std::string_view field, float r);
 // kMinMagnitude <= amag <= kMaxMagnitude.
 void require_magnitude(const textio::FreeReader& in, std::string_view field, float amag);
+// An oscillator period (s) of at least kMinOscillatorPeriod.
+void require_period(const textio::FreeReader& in, std::string_view field, float period);
+
+// The shortest distance (km) at which the random-vibration model holds: one wavelength
+// beta/fup of the shortest wave its spectral integrals take, inside which no wave of the
+// band is in the far field that the point source's 1/r spreading describes. 0 for source
+// model 9, whose distance is made effective with a pseudo-depth (rmod).
+float far_field_distance(const ParameterSet& p);
+// r >= r_min (a far_field_distance).
+void require_far_field(const textio::FreeReader& in, std::string_view field, float r, float r_min);
+// The refusal text of a distance below the far field, after "<field> = <value> refused: ".
+std::string far_field_rule(float r_min);
+
 // 0 < damp < 1: an underdamped oscillator.
 void require_damping(const textio::FreeReader& in, std::string_view field, float damp);
 

@@ -180,7 +180,9 @@ void smcwrite(const std::string& fname, float* y, std::vector<std::string>& text
                             " were given");
 
     std::ofstream out(fname);
-    if (!out) throw textio::Fatal("cannot create SMC file '" + fname + "'");
+    if (!out)
+        throw textio::OpenFailure("cannot create SMC file '" + fname + "'", fname,
+                                  "cannot open the file for writing");
     textio::name_output(out, "SMC file '" + fname + "'");
     textio::write(console, "2X,A", " Output file name: ");
     textio::write(console, "2X,A", fname);

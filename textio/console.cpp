@@ -53,7 +53,9 @@ bool Console::refused_as_input(const std::string& name, const std::string& what)
     if (!input) return false;
     out_.flush();
     std::cerr << input_refusal(name, what, *input) << '\n';
-    textio::write(out_, "A", " ******* FILE IS AN INPUT OF THIS RUN ******* ");
+    textio::write(out_, "A",
+                  input->output ? " ******* FILE IS ANOTHER OUTPUT OF THIS RUN ******* "
+                                : " ******* FILE IS AN INPUT OF THIS RUN ******* ");
     return true;
 }
 

@@ -41,6 +41,10 @@ public:
     }
     // The reader of the answers: its name and line number place a refused answer.
     const FreeReader& answers() const { return reader_; }
+    // The place of the answer last read, "standard input: line N" (textio::opened_from).
+    std::string answer_place() const {
+        return reader_.name() + ": line " + std::to_string(reader_.line_number());
+    }
 
     // Writes the records of one write in a record layout.
     template <class... Args>
@@ -52,9 +56,11 @@ public:
     RunInputs& inputs() { return inputs_; }
     const RunInputs& inputs() const { return inputs_; }
 
-    // For an output-file question: true when the answered `name` is an input of the run.
-    // The refusal (input_refusal) then goes to standard error as one line and the console
-    // gets " ******* FILE IS AN INPUT OF THIS RUN ******* "; the caller asks again.
+    // For an output-file question: true when the answered `name` is an input of the run,
+    // or an output already named in it (RunInputs::add_output). The refusal
+    // (input_refusal) then goes to standard error as one line and the console gets
+    // " ******* FILE IS AN INPUT OF THIS RUN ******* " (or " ******* FILE IS ANOTHER
+    // OUTPUT OF THIS RUN ******* "); the caller asks again.
     bool refused_as_input(const std::string& name, const std::string& what);
 
     // An output-file question that a routine below the program asks and reads with

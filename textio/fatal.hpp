@@ -46,6 +46,33 @@ private:
     std::string usage_;
 };
 
+// A file that cannot be opened: `name` as given (empty when the name was empty), `what`
+// it is ("parameter file", "summary file", ... or empty) and the reason.
+class OpenFailure : public Fatal {
+public:
+    OpenFailure(const std::string& diagnostic, std::string name, std::string reason)
+        : Fatal(diagnostic), name_(std::move(name)), reason_(std::move(reason)) {}
+    const std::string& name() const { return name_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string name_, reason_;
+};
+
+// Runs `open`; a file it cannot open is named with the place that named it:
+//   "PLACE: WHAT "NAME": REASON", or "PLACE: WHAT: the name is empty, no file to open".
+// `place` is for example `pg.ctl: line 6`.
+template <class F>
+auto opened_from(const std::string& place, const std::string& what, F&& open) {
+    try {
+        return open();
+    } catch (const OpenFailure& e) {
+        if (e.name().empty())
+            throw Fatal(place + ": " + what + ": the name is empty, no file to open");
+        throw Fatal(place + ": " + what + " \"" + e.name() + "\": " + e.reason());
+    }
+}
+
 // Standard input ended while a program waited for an answer.
 class EndOfInput : public Fatal {
 public:

@@ -54,6 +54,11 @@ void RunInputs::add(const std::string& name, const std::string& what) {
     if (!n.empty()) inputs_.push_back({std::move(n), what});
 }
 
+void RunInputs::add_output(const std::string& name, const std::string& what) {
+    std::string n = without_blanks_around(name);
+    if (!n.empty()) inputs_.push_back({std::move(n), what, true});
+}
+
 const RunInputs::Input* RunInputs::find(const std::string& name) const {
     for (const Input& in : inputs_)
         if (same_file(name, in.name)) return &in;
@@ -63,7 +68,8 @@ const RunInputs::Input* RunInputs::find(const std::string& name) const {
 std::string input_refusal(const std::string& name, const std::string& what,
                           const RunInputs::Input& input) {
     return what + " \"" + without_blanks_around(name) + "\" is the " + input.what + " \"" +
-           input.name + "\" of this run: not overwritten";
+           input.name + "\" of this run: " +
+           (input.output ? "two outputs of one run never share a name" : "not overwritten");
 }
 
 }  // namespace textio

@@ -38,15 +38,20 @@ std::string printed_name(const std::string& name);
 bool same_file(const std::string& a, const std::string& b);
 
 // The input files of one run, each with what it is ("parameter file", "control file",
-// "table"). Output files are checked against them before they are opened.
+// "table"), and the outputs already named in it. Output files are checked against them
+// before they are opened: no output replaces an input, and two outputs of one run never
+// share a name.
 class RunInputs {
 public:
     // Registers an input (blanks around the name ignored); an empty name is not kept.
     void add(const std::string& name, const std::string& what);
-    // The registered input that `name` is the same file as, or nullptr.
+    // Registers an output of the run once it is named (the summary file, a column file).
+    void add_output(const std::string& name, const std::string& what);
+    // The registered input or output that `name` is the same file as, or nullptr.
     struct Input {
         std::string name;  // trimmed, as registered
         std::string what;
+        bool output = false;
     };
     const Input* find(const std::string& name) const;
 
@@ -55,7 +60,10 @@ private:
 };
 
 // The one line that refuses an output file named like an input of the run:
-// `summary file "x.params" is the parameter file "x.params" of this run: not overwritten`.
+// `summary file "x.params" is the parameter file "x.params" of this run: not overwritten`,
+// or like another output of the run:
+// `column file "x.sum" is the summary file "x.sum" of this run: two outputs of one run
+// never share a name`.
 std::string input_refusal(const std::string& name, const std::string& what,
                           const RunInputs::Input& input);
 

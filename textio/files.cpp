@@ -27,7 +27,9 @@ std::ofstream open_output_file(const std::string& name, const std::string& what)
     const std::string path = trimmed(name);
     std::ofstream os;
     if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
-    if (!os.is_open()) throw Fatal("cannot open " + what + " \"" + path + "\" for writing");
+    if (!os.is_open())
+        throw OpenFailure("cannot open " + what + " \"" + path + "\" for writing", path,
+                          "cannot open the file for writing");
     name_output(os, what + " \"" + path + "\"");
     return os;
 }
@@ -57,8 +59,23 @@ void close_output_file(std::ofstream& os, const std::string& what) {
     }
 }
 
+Fatal missing_file_end(const std::string& what, const std::vector<std::string>& missing) {
+    constexpr std::size_t kShown = 5;  // later answers named in the line
+    std::string line =
+        "standard input ended after the " + what + " \"" + missing.front() + "\" was not found";
+    if (missing.size() > 1) {
+        line += " (tried after it:";
+        for (std::size_t i = 1; i < missing.size() && i <= kShown; ++i)
+            line += (i == 1 ? " \"" : ", \"") + missing[i] + "\"";
+        if (missing.size() > kShown + 1)
+            line += ", and " + std::to_string(missing.size() - kShown - 1) + " more";
+        line += ")";
+    }
+    return Fatal(line + "; nothing computed");
+}
+
 std::string ask_existing_file(Console& con, const ExistingFileQuestion& q) {
-    std::string missing;  // the last name answered that names no file
+    std::vector<std::string> missing;  // the names answered that name no file, in order
     for (;;) {
         if (q.cursor_stays) {
             con.prompt(q.prompt);
@@ -70,15 +87,14 @@ std::string ask_existing_file(Console& con, const ExistingFileQuestion& q) {
             name = con.read_name();
         } catch (const EndOfInput& e) {
             if (missing.empty()) throw;
-            throw Fatal("standard input ended after the file \"" + missing +
-                        "\" was not found; nothing computed");
+            throw missing_file_end("file", missing);
         }
         if (first_four_blank(name)) {
             name = std::string(q.default_name);
             name.resize(80, ' ');
         }
         if (is_existing_file(name)) return name;
-        missing = trimmed(name);
+        missing.push_back(trimmed(name));
         write(con.out(), "A", q.missing_message);
     }
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
@@ -42,6 +43,13 @@ struct ExistingFileQuestion {
     std::string_view default_name;     // taken when the first four characters are blank
     std::string_view missing_message;  // written on a line of its own, then the prompt again
 };
+
+// The failure at the end of standard input after answers that named no file: names the
+// first name that was not found and the later answers tried (the answers meant for the
+// questions after this one, most likely), at most five of them:
+//   standard input ended after the parameter file "wna.param" was not found (tried after
+//   it: "pc.sum", "y"); nothing computed
+Fatal missing_file_end(const std::string& what, const std::vector<std::string>& missing);
 
 // Returns the answered name (its 80-character buffer, or the whole name when it runs on
 // past column 80: Console::read_name), or the default name padded to 80. The

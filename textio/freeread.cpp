@@ -21,6 +21,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iostream>
 #include <limits>
 
 #include "textio/fatal.hpp"
@@ -163,7 +164,12 @@ FreeReader::FreeReader(const std::string& path) {
     const std::string p = trimmed(path);
     name_ = p;
     owned_ = std::make_unique<std::ifstream>(p);
-    if (p.empty() || !owned_->is_open()) throw Fatal(p + ": cannot open the file for reading");
+    if (p.empty())
+        throw OpenFailure("the name of a file to read is empty: no file to open", p,
+                          "cannot open the file for reading");
+    if (!owned_->is_open())
+        throw OpenFailure(p + ": cannot open the file for reading", p,
+                          "cannot open the file for reading");
     in_ = owned_.get();
 }
 
@@ -249,6 +255,7 @@ void FreeReader::read_targets(std::span<const Target> targets) {
     bool repeat_null = false;
     bool repeat_quoted = false;
     std::string repeat_text;
+    std::string decimal_comma;  // the text of a number with a comma, when one is read
 
     for (const Target& target : targets) {
         if (repeat_left > 0) {
@@ -314,6 +321,14 @@ void FreeReader::read_targets(std::span<const Target> targets) {
                 while (pos < line.size() && !is_separator(line[pos])) ++pos;
                 text.assign(line, start, pos - start);
                 null = text.empty();  // "r*" alone: r null values
+                // "6,5" where one number is read: a decimal comma, most likely
+                if (!null && repeat == 1 && targets.size() == 1 &&
+                    !std::holds_alternative<std::string*>(target) && pos + 1 < line.size() &&
+                    line[pos] == ',' && is_digit(line[pos + 1])) {
+                    std::size_t end = pos + 1;
+                    while (end < line.size() && !is_separator(line[end])) ++end;
+                    decimal_comma = line.substr(start, end - start);
+                }
             }
             break;
         }
@@ -324,6 +339,13 @@ void FreeReader::read_targets(std::span<const Target> targets) {
             repeat_quoted = quoted;
         }
         if (!null) assign(target, text, quoted);
+        if (!decimal_comma.empty()) {
+            std::cerr << escaped(name_ + ": line " + std::to_string(line_no_) + ": warning: \"" +
+                                 decimal_comma + "\" read as " + text +
+                                 ": a comma separates values and one value is read here; a "
+                                 "decimal fraction is written with a point")
+                      << '\n';
+        }
     }
 }
 

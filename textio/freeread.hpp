@@ -6,7 +6,10 @@
 // is needed, or the end of the input before the last needed line, throws textio::Fatal
 // naming the input and the line number (EndOfInput at the end of the input). Inf, Infinity
 // and NaN are refused for every real, and so is a line longer than kMaxLineLength; a
-// trailing CR is dropped from every line.
+// trailing CR is dropped from every line. A read of one number whose text runs on into a
+// comma and digits ("6,5": a decimal comma, most likely) reads the number before the
+// comma, as the rule says, and warns on standard error, naming the input, the line and
+// what was read.
 #pragma once
 
 #include <array>

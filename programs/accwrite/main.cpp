@@ -128,6 +128,7 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         throw textio::Fatal("accwrite: cannot open the summary file \"" + f_summary +
                             "\" named in " + f_ctl + " line " + std::to_string(ctl.line_number()));
     }
+    inputs.add_output(f_summary, "summary file");
     textio::write(summary, "A", " Summary file for program accwrite");
     textio::write(summary, "A", "   Using control file: " + textio::printed_name(run.control_file));
     write_results_line(summary, "ACCWRITE");
@@ -144,14 +145,19 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     if (f_params.empty() || !std::filesystem::exists(f_params, ec)) {
         textio::write(con.out(), "3A", " ******* Parameter file ", textio::printed_name(f_params),
                       " does not exist; QUITTING!!! ******* ");
-        // the message is on the console; the summary keeps the lines written so far
-        throw textio::Fatal("");
+        // the message is on the console, the place on standard error; the summary keeps
+        // the lines written so far
+        throw textio::Fatal(ctl.place() + ": parameter file" +
+                            (f_params.empty() ? ": the name is empty, no file to open"
+                                              : " \"" + f_params + "\" does not exist"));
     }
     textio::write(summary, "2A", " file with parameters: ", textio::printed_name(f_params));
-    get_params(p, shards.input(f_params), kTimeDomain);
+    textio::opened_from(ctl.place(), "parameter file",
+                        [&] { get_params(p, shards.input(f_params), kTimeDomain); });
     write_params(p, summary, kTimeDomain);
 
     const std::string stem = textio::trimmed(ctl.item_line(kStemChars));
+    const std::string stem_at = ctl.place();  // the SMC files are named from this line
     textio::write(summary, "2A", " Stem = ", stem);
 
     ctl.item(p.magdist.amag, p.magdist.r);
@@ -260,16 +266,20 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                     textio::require_finite(fname, "simulation " + std::to_string(i + 1),
                                            "acceleration", std::span<const float>(acc));
                     if (smc) {
-                        write_accelerogram(shards.record_file(fname), acc.data(), npw2,
-                                           p.tdsim_params.dt, p.lowcut_filter__params.fcut,
-                                           accwrite_comments(run, nfiles, i + 1));
+                        textio::opened_from(stem_at, "SMC file", [&] {
+                            write_accelerogram(shards.record_file(fname), acc.data(), npw2,
+                                               p.tdsim_params.dt, p.lowcut_filter__params.fcut,
+                                               accwrite_comments(run, nfiles, i + 1));
+                        });
                     } else {
                         textio::write(con.out(), "2X,A", " Output file name: ");
                         textio::write(con.out(), "2X,A", fname);
                         record_options.description = record_description(title, p, i + 1);
-                        records::write_samples(shards.record_file(fname), format,
-                                               std::span<const float>(acc), p.tdsim_params.dt,
-                                               record_options);
+                        textio::opened_from(stem_at, "record file", [&] {
+                            records::write_samples(shards.record_file(fname), format,
+                                                   std::span<const float>(acc), p.tdsim_params.dt,
+                                                   record_options);
+                        });
                     }
                     if (cl.csv && format != records::Format::csv) {
                         const std::string csv = textio::csv_name_beside(fname);

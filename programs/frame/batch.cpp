@@ -138,12 +138,18 @@ CaseListControl read_case_list_control(ControlReader& ctl) {
     c.f_ctl = ctl.name();
     c.title = ctl.item_line();
     c.f_params = ctl.item_name();
+    c.params_at = ctl.place();
     c.f_summary = ctl.item_name();
+    c.summary_at = ctl.place();
     c.f_column = ctl.item_name();
+    c.column_at = ctl.place();
     c.label = ctl.item_label();
     c.inputs.add(c.f_ctl, "control file");
     c.inputs.add(c.f_params, "parameter file");
     textio::refuse_input(c.f_column, "column file", c.inputs);
+    textio::RunInputs named = c.inputs;  // and the summary, named before the column file
+    named.add_output(c.f_summary, "summary file");
+    textio::refuse_input(c.f_column, "column file", named);
     return c;
 }
 
@@ -153,7 +159,7 @@ void write_case_list_head(std::ostream& summary, const CaseListControl& c) {
     write_file_names(summary, c.f_summary, c.f_params, c.f_ctl);
 }
 
-bool read_case(textio::FreeReader& ctl, Case& c) {
+bool read_case(textio::FreeReader& ctl, Case& c, float r_min) {
     std::string line;
     for (;;) {
         if (!ctl.read_line(line)) return false;
@@ -178,18 +184,35 @@ bool read_case(textio::FreeReader& ctl, Case& c) {
         if (ctl.line_number() == first) what += ": \"" + textio::trimmed(line) + "\"";
         throw textio::Fatal(what);
     }
+    v.line = first;
     if (v.perosc > 0.0f) require_damping(ctl, "damp", v.damp);
+    if (v.perosc > 0.0f) require_period(ctl, "perosc", v.perosc);
     require_magnitude(ctl, "amag", v.amag);
     require_distance(ctl, "r", v.r);
+    require_far_field(ctl, "r", v.r, r_min);
     c = v;
     return true;
 }
 
-CaseList read_cases(textio::FreeReader& ctl) {
+FailureContext case_failure_context(const std::string& program, const Case& c,
+                                    const std::string& f_params, const std::string& f_ctl,
+                                    std::string computing) {
+    FailureContext ctx;
+    ctx.program = program;
+    ctx.parameter_file = f_params;
+    ctx.control_file = f_ctl;
+    ctx.computing = std::move(computing);
+    ctx.items = {"case line " + std::to_string(c.line) + ": damp = " + item_value(c.damp),
+                 "perosc = " + item_value(c.perosc) + " s", "amag = " + item_value(c.amag),
+                 "r = " + item_value(c.r) + " km"};
+    return ctx;
+}
+
+CaseList read_cases(textio::FreeReader& ctl, float r_min) {
     CaseList list;
     try {
         Case c;
-        while (read_case(ctl, c)) list.cases.push_back(c);
+        while (read_case(ctl, c, r_min)) list.cases.push_back(c);
     } catch (...) {
         list.failure = std::current_exception();
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "recipes/error.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/csv.hpp"
@@ -84,6 +85,8 @@ public:
 
     // Ends the run: "NAME line N: what".
     [[noreturn]] void refuse(const std::string& what) const;
+    // The place of the line last read, "NAME: line N", for textio::opened_from.
+    std::string place() const { return name() + ": line " + std::to_string(line_number()); }
 
 private:
     textio::FreeReader in_;
@@ -135,6 +138,9 @@ struct CaseListControl {
     std::string f_column;
     std::string label;
     textio::RunInputs inputs;
+    // Where each file is named ("NAME: line N"): a file that cannot be opened is named
+    // with its line (textio::opened_from).
+    std::string params_at, summary_at, column_at;
 };
 CaseListControl read_case_list_control(ControlReader& ctl);
 // The summary file's head of a case list: the banner, the title and the names block.
@@ -147,12 +153,22 @@ struct Case {
     float perosc = 0.0f;
     float amag = 0.0f;
     float r = 0.0f;
+    int32_t line = 0;  // the control-file line where the case begins
 };
 
-// Reads the next case by the rule above; false at the end of the file. The damping is
-// refused outside its domain only for a positive period (the only case that uses it),
-// the magnitude and the distance always (rvtdsubs/input_rules.hpp).
-bool read_case(textio::FreeReader& ctl, Case& c);
+// A case of program `program`, for the line that names a numerical failure:
+// "case line N: damp = D, perosc = T, amag = M, r = R km" with the parameter and
+// control files; `computing` says what.
+FailureContext case_failure_context(const std::string& program, const Case& c,
+                                    const std::string& f_params, const std::string& f_ctl,
+                                    std::string computing);
+
+// Reads the next case by the rule above; false at the end of the file. The damping and
+// the period are refused outside their domains only for a positive period (the only case
+// that uses them), the magnitude and the distance always (rvtdsubs/input_rules.hpp); a
+// distance below r_min (km: far_field_distance in the random-vibration programs, 0 in
+// the others) is refused as well.
+bool read_case(textio::FreeReader& ctl, Case& c, float r_min = 0.0f);
 
 // The cases up to the end of the file. A case that cannot be read ends the list; its
 // failure is kept, to end the run once the cases before it are written.
@@ -160,7 +176,7 @@ struct CaseList {
     std::vector<Case> cases;
     std::exception_ptr failure;
 };
-CaseList read_cases(textio::FreeReader& ctl);
+CaseList read_cases(textio::FreeReader& ctl, float r_min = 0.0f);
 
 // The column file of a case list.
 // Heading T2,A,T8,A,T13,A,T20,A,T31,A,T38,A,T52,A,T64,A: "indx", "damp" and the labels

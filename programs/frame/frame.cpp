@@ -16,7 +16,9 @@ namespace korva {
 
 namespace {
 
-void check_period_count(int32_t nper) {
+void check_period_count(const textio::FreeReader& answers, int32_t nper) {
+    require(nper >= 0, answers, "nper", nper,
+            "a number of oscillator periods must not be negative (0 for none)");
     if (nper > kMaxPeriods) {
         throw textio::Fatal("nper = " + std::to_string(nper) + " exceeds the " +
                             std::to_string(kMaxPeriods) + " oscillator periods a run may hold");
@@ -79,7 +81,7 @@ FrameState::FrameState(textio::Console& console, const FrameOptions& options)
 void ProgramSteps::after_echo(ParameterSet&, FrameState&) {}
 
 bool ask_parameter_file(FrameState& st) {
-    std::string missing;  // the last name answered that names no file
+    std::vector<std::string> missing;  // the names answered that name no file, in order
     for (;;) {
         st.con.prompt_line(" Enter name of file with parameters (cr to quit): ");
         try {
@@ -87,8 +89,7 @@ bool ask_parameter_file(FrameState& st) {
         } catch (const textio::EndOfInput&) {
             // After a missing file the end of input is no answer to quit: the run has failed.
             if (missing.empty()) return false;
-            throw textio::Fatal("standard input ended after the parameter file \"" + missing +
-                                "\" was not found; nothing computed");
+            throw textio::missing_file_end("parameter file", missing);
         }
         if (textio::first_four_blank(st.f_params)) return false;
         // A directory of that name is no parameter file: ask again as for a missing one.
@@ -96,7 +97,7 @@ bool ask_parameter_file(FrameState& st) {
             st.con.inputs().add(st.f_params, "parameter file");
             return true;
         }
-        missing = textio::trimmed(st.f_params);
+        missing.push_back(textio::trimmed(st.f_params));
         textio::write(st.con.out(), "A", " ******* FILE DOES NOT EXIST ******* ");
     }
 }
@@ -108,7 +109,10 @@ void open_summary(FrameState& st) {
         st.nc_summary = 0;
         if (st.opt.summary_name_trimmed) textio::trim_c(st.f_summary, st.nc_summary);
     } while (st.con.refused_as_input(st.f_summary, "summary file"));
-    st.summary = open_output_file(st.f_summary, "summary file");
+    st.summary = textio::opened_from(st.con.answer_place(), "summary file", [&] {
+        return open_output_file(st.f_summary, "summary file");
+    });
+    st.con.inputs().add_output(st.f_summary, "summary file");
 }
 
 void write_summary_header(FrameState& st) {
@@ -140,12 +144,11 @@ void choose_periods(ParameterSet& p, FrameState& st) {
         con.prompt_line(" Enter fractional damping, nperiods: ");
         con.read(p.rs.damp, st.nper);
         require_damping(con.answers(), "damp", p.rs.damp);
-        check_period_count(st.nper);
+        check_period_count(con.answers(), st.nper);
         for (int32_t i = 0; i < st.nper; ++i) {
             con.prompt_line("    Enter oscillator period: ");
             con.read(st.per[i]);
-            require(st.per[i] > 0.0f, con.answers(), "period", st.per[i],
-                    "an oscillator period (s) must be positive");
+            require_period(con.answers(), "period", st.per[i]);
         }
         return;
     }
@@ -165,7 +168,9 @@ void choose_periods(ParameterSet& p, FrameState& st) {
             "the periods (s) are log-spaced: perlow must be positive");
     require(st.perhigh > 0.0f, con.answers(), "perhigh", st.perhigh,
             "the periods (s) are log-spaced: perhigh must be positive");
-    check_period_count(st.nper);
+    require_period(con.answers(), "perlow", st.perlow);
+    require_period(con.answers(), "perhigh", st.perhigh);
+    check_period_count(con.answers(), st.nper);
     log_spaced_periods(st.perlow, st.perhigh, st.nper, st.per.data());
 }
 
@@ -182,7 +187,10 @@ void peak_motion_dialogue(FrameState& st) {
         st.f_pk = std::string(80, ' ');
         st.f_pk = st.con.read_name();
     } while (st.con.refused_as_input(st.f_pk, "peak-motion column file"));
-    st.pk = open_output_file(st.f_pk, "peak-motion column file");
+    st.pk = textio::opened_from(st.con.answer_place(), "peak-motion column file", [&] {
+        return open_output_file(st.f_pk, "peak-motion column file");
+    });
+    st.con.inputs().add_output(st.f_pk, "peak-motion column file");
     st.pk_periods = peak_motion_segments(st.per[0], st.per[static_cast<std::size_t>(st.nper - 1)]);
     write_peak_motion_heading(st.pk);
 }
@@ -196,11 +204,31 @@ void finish_peak_motion_file(ParameterSet& p, FrameState& st, float pga, float p
 void read_pair(ParameterSet& p, FrameState& st) {
     st.con.prompt_line(" dist: ");
     st.con.read(p.magdist.r);
+    st.dist_line = st.con.answers().line_number();
     require_distance(st.con.answers(), "dist", p.magdist.r);
+    // the random-vibration integrals run to fup: the far field of their shortest wave
+    if (st.opt.tdflag == 0)
+        require_far_field(st.con.answers(), "dist", p.magdist.r, far_field_distance(p));
     st.con.prompt_line(" amag: ");
     st.con.read(p.magdist.amag);
+    st.amag_line = st.con.answers().line_number();
     require_magnitude(st.con.answers(), "amag", p.magdist.amag);
     p.misc.new_mr = 1;
+}
+
+FailureContext pair_failure_context(const ParameterSet& p, const FrameState& st,
+                                    std::string computing) {
+    FailureContext ctx;
+    for (const char c : st.opt.program_name)
+        ctx.program.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    ctx.parameter_file = textio::trimmed(st.f_params);
+    ctx.computing = std::move(computing);
+    const std::string& in = st.con.answers().name();
+    ctx.items = {
+        "dist = " + item_value(p.magdist.r) + " km (" + in + ", line " +
+            std::to_string(st.dist_line) + ")",
+        "amag = " + item_value(p.magdist.amag) + " (line " + std::to_string(st.amag_line) + ")"};
+    return ctx;
 }
 
 bool ask_another_pair(FrameState& st) {
@@ -242,9 +270,10 @@ void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, te
         st.pk_answer = 'N';
         steps.open_pair_files(p, st);
         get_time(st.time_start, 11);
-        steps.compute_pair(p, st);
+        // the program names what it computed; the pair names what is left unnamed
+        naming_failures(pair_failure_context(p, st), [&] { steps.compute_pair(p, st); });
         write_pair_header(p, st.summary, opt.pair_heading, st.time_start, pair_column_name(st));
-        steps.write_pair_results(p, st);
+        naming_failures(pair_failure_context(p, st), [&] { steps.write_pair_results(p, st); });
         // A peak-motion file the program did not finish still closes with the pair.
         close_output_file(st.pk, "peak-motion column file");
 

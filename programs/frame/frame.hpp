@@ -29,6 +29,7 @@
 #include "programs/frame/pair_header.hpp"
 #include "programs/frame/peak_motion.hpp"
 #include "programs/frame/periods.hpp"
+#include "recipes/error.hpp"
 #include "textio/command_line.hpp"
 #include "textio/console.hpp"
 #include "textio/files.hpp"
@@ -92,6 +93,10 @@ struct FrameState {
     std::ofstream pk;  // open from step 11 to the end of step 15 when asked for
     PeakMotionSegments pk_periods;
 
+    // The answer lines of the pair's distance and magnitude (standard input).
+    int32_t dist_line = 0;
+    int32_t amag_line = 0;
+
     std::string time_start = std::string(11, ' ');
     std::string time_stop = std::string(11, ' ');
     float elapsed = 0.0f;
@@ -137,7 +142,7 @@ void open_summary(FrameState& st);
 void write_summary_header(FrameState& st);
 
 // Step 7: the psv question and the choice of periods and damping. A number of periods
-// above kMaxPeriods is refused with textio::Fatal before any period is stored.
+// below 0 or above kMaxPeriods is refused with textio::Fatal before any period is stored.
 void choose_periods(ParameterSet& p, FrameState& st);
 
 // End of step 11: offers the peak-motion column file when response spectra are wanted
@@ -157,6 +162,11 @@ bool ask_another_pair(FrameState& st);
 // Step 10: the distance and magnitude of the next pair (refused outside their domains,
 // rvtdsubs/input_rules.hpp); sets new_mr.
 void read_pair(ParameterSet& p, FrameState& st);
+
+// The pair being computed, for the line that names a numerical failure: the program, the
+// parameter file, and dist and amag with their answer lines; `computing` says what.
+FailureContext pair_failure_context(const ParameterSet& p, const FrameState& st,
+                                    std::string computing = {});
 
 // Output files of the run: textio's open_output_file and close_output_file.
 using textio::close_output_file;

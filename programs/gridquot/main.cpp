@@ -162,15 +162,20 @@ struct RatioCsv {
     float rlow = 0.0f, dlogr = 0.0f;
 };
 
-void process(const Triple& t, bool log_values, bool csv_wanted, textio::RunInputs& inputs) {
+void process(const Triple& t, const std::string& place, bool log_values, bool csv_wanted,
+             textio::RunInputs& inputs) {
     const std::string n1 = textio::trimmed(t.num), n2 = textio::trimmed(t.den),
                       n3 = textio::trimmed(t.out);
     inputs.add(n1, "table");
     inputs.add(n2, "table");
     textio::refuse_input(n3, "output table", inputs);
-    textio::FreeReader num(n1);
-    textio::FreeReader den(n2);
-    std::ofstream out = textio::open_output_file(n3, "output table");
+    textio::FreeReader num =
+        textio::opened_from(place, "numerator table", [&] { return textio::FreeReader(n1); });
+    textio::FreeReader den =
+        textio::opened_from(place, "denominator table", [&] { return textio::FreeReader(n2); });
+    std::ofstream out = textio::opened_from(
+        place, "output table", [&] { return textio::open_output_file(n3, "output table"); });
+    inputs.add_output(n3, "output table");
 
     textio::write(out, "2A", " Arithmetic ratio of ground motions for the",
                   " parameter given in the next line");
@@ -305,10 +310,12 @@ void run(const textio::CommandLine& cl) {
     }
     textio::FreeReader ctl(ctl_name);
     std::ofstream sum = textio::open_output_file(sum_name, "summary file");
+    inputs.add_output(sum_name, "summary file");
 
     Triple t;
     while (next_triple(ctl, ctl_name, t)) {
-        process(t, log_values, cl.csv, inputs);
+        process(t, ctl_name + ": line " + std::to_string(ctl.line_number()), log_values, cl.csv,
+                inputs);
         textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
     }
     textio::close_output_file(sum, "summary file \"" + sum_name + "\"");

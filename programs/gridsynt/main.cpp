@@ -310,10 +310,13 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string& f_summary = items.f_summary;
     const std::string& f_col = items.f_column;
     const textio::RunInputs& inputs = items.inputs;
-    std::ofstream summary = run.output(f_summary, "summary file", inputs);
+    std::ofstream summary = textio::opened_from(items.summary_at, "summary file", [&] {
+        return run.output(f_summary, "summary file", inputs);
+    });
     write_case_list_head(summary, items);
 
-    std::ofstream col = run.output(f_col, "column file", inputs);
+    std::ofstream col = textio::opened_from(
+        items.column_at, "column file", [&] { return run.output(f_col, "column file", inputs); });
     write_case_heading(col, items.label);
     col.flush();
     std::optional<textio::CsvFile> csv;
@@ -329,7 +332,8 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     run.run_start(clock.date, clock.time);
     write_run_header(summary, "GRIDSYNT", clock);
 
-    get_params(p, run.input(f_params), 1);
+    textio::opened_from(items.params_at, "parameter file",
+                        [&] { get_params(p, run.input(f_params), 1); });
     write_params(p, summary, 1);
 
     std::string t_start = clock_time();

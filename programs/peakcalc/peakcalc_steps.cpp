@@ -149,6 +149,19 @@ void write_peak_motion_csv(ParameterSet& p, const FrameState& st, const std::vec
     csv.close();
 }
 
+// The first failed row's failure, named by the pair and the row's ordinate.
+void rethrow_failure(const ParameterSet& p, const FrameState& st, const std::vector<RvRow>& rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (!rows[k].failure) continue;
+        const RvOrdinate& o = rows[k].ordinate;
+        const std::string what = o.oscillator()
+                                     ? "the psv of period " + std::to_string(k - kGroundPeaks + 1) +
+                                           " (" + item_value(o.perosc) + " s)"
+                                     : measure_name(o);
+        rethrow_named(rows[k].failure, pair_failure_context(p, st, what));
+    }
+}
+
 }  // namespace
 
 void PeakcalcSteps::after_echo(ParameterSet& p, FrameState& st) {
@@ -185,7 +198,9 @@ void PeakcalcSteps::open_pair_files(ParameterSet&, FrameState& st) {
         textio::trim_c(f_psv, nc_f_psv);
         name = f_psv.substr(0, static_cast<std::size_t>(nc_f_psv));
     } while (st.con.refused_as_input(name, "psv column file"));
-    psv = open_output_file(name, "psv column file");
+    psv = textio::opened_from(st.con.answer_place(), "psv column file",
+                              [&] { return open_output_file(name, "psv column file"); });
+    st.con.inputs().add_output(name, "psv column file");
     st.column_file_name = f_psv;
 
     write_psv_heading(psv, column_labels({" sd:", "psv:", "psa:", "psa/pga:"}, file_tag(name)));
@@ -225,7 +240,7 @@ void PeakcalcSteps::compute_pair(ParameterSet& p, FrameState& st) {
     progress.end();
     // A failed ground-motion peak ends the run here; a failed period once the lines
     // before it are written.
-    if (rows.size() <= kGroundPeaks) rethrow_row_failure(rows);
+    if (rows.size() <= kGroundPeaks) rethrow_failure(p, st, rows);
     psa_over_pga.clear();
     for (std::size_t i = kGroundPeaks; i < rows.size(); ++i)
         psa_over_pga.push_back(rows[i].psa / rows[2].peak);
@@ -243,7 +258,7 @@ void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
             psv_csv->close();
             psv_csv.reset();
         }
-        rethrow_row_failure(rows);
+        rethrow_failure(p, st, rows);
         close_output_file(psv, "psv column file \"" + f_psv.substr(0, nc_f_psv) + "\"");
     }
 

@@ -24,6 +24,7 @@
 #include "programs/peakgrid/construct_fname.hpp"
 #include "programs/peakgrid/grid_values.hpp"
 #include "programs/peakgrid/oq_export.hpp"
+#include "recipes/error.hpp"
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
@@ -87,7 +88,10 @@ struct Grid {
     int32_t i_type_rs = 0;
     int32_t nper = 0;
     std::vector<float> periods;
+    std::vector<int32_t> period_lines;  // the control-file line of each period
+    int32_t distance_line = 0;          // the control-file line of rlow, rhigh, ndist
     TableNames names = TableNames::short_names;
+    std::string f_ctl, f_params;  // named in the line of a numerical failure
 };
 
 // The site velocities, the magnitudes and the distances of the grid (control-file lines
@@ -115,6 +119,7 @@ void read_grid(ControlReader& control, std::ostream& summary, Grid& g) {
     require_magnitude(ctl, "maghigh", g.maghigh);
     textio::write(summary, "A", text_line());
     ctl.read(g.rlow, g.rhigh, g.ndist);
+    g.distance_line = ctl.line_number();
     textio::write(summary, "2X,F6.2,1X,F7.2,1X,I3", g.rlow, g.rhigh, g.ndist);
     if (g.ndist < 2)
         refuse("ndist = " + std::to_string(g.ndist) +
@@ -147,6 +152,7 @@ void read_table_list(ControlReader& control, std::ostream& summary, ParameterSet
     textio::write_free(summary, g.i_type_rs);
     textio::write(summary, "A", text_line());
     ctl.read(p.rs.damp, g.nper);
+    require(g.nper >= 0, ctl, "nper", g.nper, "a number of tables must not be negative");
     if (g.nper > 0) require_damping(ctl, "damp", p.rs.damp);
     textio::write(summary, "2X,F5.3,1X,I3", p.rs.damp, g.nper);
     text_line();
@@ -155,6 +161,7 @@ void read_table_list(ControlReader& control, std::ostream& summary, ParameterSet
     for (int32_t k = 1; k <= g.nper; ++k) {
         float period = 0.0f;
         ctl.read(period);
+        if (period > 0.0f) require_period(ctl, "period", period);
         std::string code;
         if (!period_code(period, code, g.names))
             refuse("period" + textio::free_format(period) +
@@ -171,6 +178,7 @@ void read_table_list(ControlReader& control, std::ostream& summary, ParameterSet
         textio::refuse_input(fname, "table file", inputs);
         fnames.push_back(fname);
         g.periods.push_back(period);
+        g.period_lines.push_back(ctl.line_number());
     }
 }
 
@@ -297,6 +305,23 @@ constexpr const char* kMagnitudeHeading = "T3,A,2X,F4.2,19(3X,F4.2)";
 constexpr const char* kRow = "T3,F4.2,T9,20(1X,F6.3)";
 }  // namespace table_layout
 
+// The cell of table t at distance r and magnitude i, for the line that names a failure.
+FailureContext cell_failure_context(const Grid& g, int32_t t, const TableKind& kind, float r,
+                                    int32_t i) {
+    const auto k = static_cast<std::size_t>(t);
+    const float period = g.periods[k];
+    FailureContext ctx;
+    ctx.program = "peakgrid";
+    ctx.parameter_file = g.f_params;
+    ctx.control_file = g.f_ctl;
+    ctx.computing = "the " + std::string(kind.measure) + " table";
+    ctx.items = {
+        "period = " + item_value(period) + " s (line " + std::to_string(g.period_lines.at(k)) + ")",
+        "r = " + item_value(r) + " km",
+        "amag = " + item_value(g.amag[static_cast<std::size_t>(i - 1)])};
+    return ctx;
+}
+
 TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells,
                      const GridValues& values, bool item_lines, const shard::Run& run) {
     const float period = g.periods[static_cast<std::size_t>(t)];
@@ -318,7 +343,7 @@ TableBody table_body(const Grid& g, int32_t t, const std::vector<Cell>& cells,
                 cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)];
             con << o.console;
             if (o.failure) {
-                b.failure = o.failure;
+                b.failure = named_failure(o.failure, cell_failure_context(g, t, kind, r, i));
                 break;
             }
             logvalue[static_cast<std::size_t>(i - 1)] =
@@ -445,7 +470,10 @@ void write_table(ParameterSet& p, const Grid& g, int32_t t, const TableBody& bod
 
     std::string fname;
     construct_fname(g.stem, period, fname, g.names);
-    std::ofstream table = run.output(fname, "table file");
+    // named from the stem (line 8) and this period's line
+    std::ofstream table = textio::opened_from(
+        g.f_ctl + ": line " + std::to_string(g.period_lines.at(static_cast<std::size_t>(t))),
+        "table file", [&] { return run.output(fname, "table file"); });
 
     const RvOrdinate o = ordinate_of_period(period);
     p.const_params.igm_or_osc = o.igm_or_osc;
@@ -528,16 +556,20 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 
     const std::string title = ctl.line();
     const std::string f_summary = ctl.name_line();
-    std::ofstream summary = run.output(f_summary, "summary file", inputs);
+    std::ofstream summary = textio::opened_from(
+        ctl.place(), "summary file", [&] { return run.output(f_summary, "summary file", inputs); });
     banner(summary);
     textio::write(summary, "A", title);
     textio::write(summary, "A", textio::printed_name(f_summary));
 
     Grid g;
     g.names = names;
+    g.f_ctl = f_ctl;
     for (int k = 3; k <= 5; ++k) textio::write(summary, "A", ctl.line());
     const std::string f_params = ctl.name_line();
+    const std::string params_at = ctl.place();
     textio::write(summary, "A", textio::printed_name(f_params));
+    g.f_params = f_params;
     textio::write(summary, "A", ctl.line());
     g.stem = fitted(ctl.line(), 20);
     textio::write(summary, "A", g.stem);
@@ -549,13 +581,20 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     write_run_header(summary, "PEAKGRID", clock);
     textio::write(summary, "2A", " file with parameters: ", fitted(f_params, 20));
 
-    get_params(p, run.input(f_params), 0);
+    textio::opened_from(params_at, "parameter file",
+                        [&] { get_params(p, run.input(f_params), 0); });
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
     summary.flush();  // the header and echo are kept whatever ends the run
+    // rlow, read before the parameter file, against the far field of the model's band
+    if (const float r_min = far_field_distance(p); !(g.rlow >= r_min))
+        throw textio::Fatal(f_ctl + ": line " + std::to_string(g.distance_line) + ": rlow = " +
+                            item_value(g.rlow) + " refused: " + far_field_rule(r_min));
 
-    read_table_list(ctl, summary, p, g, inputs);
+    textio::RunInputs named = inputs;  // and the summary: no table replaces it
+    named.add_output(f_summary, "summary file");
+    read_table_list(ctl, summary, p, g, named);
 
     // The tables up to the first one that cannot be written (an illegal i_type_rs stops
     // the run at the first positive period) are computed cell by cell on the threads,

@@ -57,9 +57,9 @@ struct ScanCases {
     std::vector<Case> pairs;       // the first case of each pair
 };
 
-ScanCases read_scan_cases(textio::FreeReader& ctl) {
+ScanCases read_scan_cases(textio::FreeReader& ctl, float r_min) {
     ScanCases sc;
-    sc.list = read_cases(ctl);
+    sc.list = read_cases(ctl, r_min);
     std::map<std::pair<uint32_t, uint32_t>, int32_t> pair_of;
     for (const Case& c : sc.list.cases) {
         const auto key =
@@ -176,10 +176,14 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string& f_summary = items.f_summary;
     const std::string& f_column = items.f_column;
     const textio::RunInputs& inputs = items.inputs;
-    std::ofstream summary = run.output(f_summary, "summary file", inputs);
+    std::ofstream summary = textio::opened_from(items.summary_at, "summary file", [&] {
+        return run.output(f_summary, "summary file", inputs);
+    });
     write_case_list_head(summary, items);
 
-    std::ofstream column = run.output(f_column, "column file", inputs);
+    std::ofstream column = textio::opened_from(items.column_at, "column file", [&] {
+        return run.output(f_column, "column file", inputs);
+    });
     std::optional<textio::CsvFile> csv;
     if (cl.csv && !run.output_path(f_column).empty()) {
         csv.emplace(run.output_path(textio::csv_name_beside(f_column)), "column CSV file", inputs);
@@ -191,7 +195,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     run.run_start(clock.date, clock.time);
     write_run_header(summary, "PEAKSCAN", clock);
 
-    get_params(p, run.input(f_params), 0);
+    textio::opened_from(items.params_at, "parameter file",
+                        [&] { get_params(p, run.input(f_params), 0); });
     write_params(p, summary, 0);
     p.rv.fup = fup_from_filters(p);
     textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
@@ -199,7 +204,7 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     column.flush();
 
     ctl.skip();  // the heading of the cases
-    const ScanCases scan = read_scan_cases(ctl.reader());
+    const ScanCases scan = read_scan_cases(ctl.reader(), far_field_distance(p));
     const std::vector<Case>& cases = scan.list.cases;
     const std::vector<Case>& pairs = scan.pairs;
     const auto ncases = static_cast<int32_t>(cases.size());
@@ -260,7 +265,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             out << pm.console;
             if (pm.failure) {
                 out.flush();
-                std::rethrow_exception(pm.failure);
+                rethrow_named(pm.failure, case_failure_context("peakscan", c, f_params, f_ctl,
+                                                               "the pga of the case's pair"));
             }
             t_start = m.t_start;
             write_time_start(summary, t_start);
@@ -276,7 +282,8 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             out << m.console;
             if (m.failure) {
                 out.flush();
-                std::rethrow_exception(m.failure);
+                rethrow_named(m.failure, case_failure_context("peakscan", c, f_params, f_ctl,
+                                                              c.perosc < 0.0f ? "pgv" : "psa"));
             }
             if (c.perosc <= 0.0f) write_stop_lines(p, summary, c, t_start, m.t_stop);
             float value = m.value;

@@ -73,12 +73,12 @@ TEST(PeakcalcThreads, QuietDropsOnlyThePatienceLines) {
               }));
 }
 
-// The second of four periods typed one by one (1e-30 s) has no peak factor (its integral
+// The second of four periods typed one by one (1e30 s) has no peak factor (its integral
 // takes too many steps): the run ends there, after the first period's lines, with the same
 // files and console whatever the thread count.
 TEST(PeakcalcThreads, AFailingPeriodEndsTheRunAfterThePeriodsBeforeIt) {
     const char* const answers =
-        "failing period\nwna-generic-rock.params\npc.sum\ny\ny\n0.05 4\n0.1\n1.0e-30\n1.0\n2.0\n"
+        "failing period\nwna-generic-rock.params\npc.sum\ny\ny\n0.05 4\n0.1\n1.0e30\n1.0\n2.0\n"
         "n\n20\n6.5\npc1.psv\nn\n";
     auto run = [answers](const std::string& name, const std::string& env) {
         const e2e::RunSnapshot s = e2e::snapshot_run("peakcalc", name, kPrepare, answers, {}, env);

@@ -42,22 +42,23 @@ TEST(PeakgridThreads, QuietDropsOnlyThePerCellLines) {
               }));
 }
 
-// The last period (1e-30 s) has no peak factor (its integral takes too many steps): the
-// run ends at that table's first cell, after the tables before it, with the same files and
-// console whatever the thread count.
+// The last period (1e30 s, named in full by --table-names=long) has no peak factor (its
+// integral takes too many steps): the run ends at that table's first cell, after the
+// tables before it, with the same files and console whatever the thread count.
 TEST(PeakgridThreads, AFailingCellEndsTheRunTheSameWayForOneAndSevenThreads) {
     auto run = [](const std::string& name, const std::string& env) {
         const e2e::RunSnapshot s = e2e::snapshot_run(
             "peakgrid", name,
             e2e::fixtures_and_params({"peakgrid_fail.ctl"}, "wna-generic-rock.params"),
-            "peakgrid_fail.ctl\n", {}, env);
+            "peakgrid_fail.ctl\n", {"--table-names=long"}, env);
         EXPECT_EQ(s.status, 1) << name;
         EXPECT_FALSE(s.out.empty());
         if (!s.out.empty()) {
             EXPECT_EQ(s.out.back(), " Too many steps in qromb") << name;
         }
         // the failing table: its kind line and header, no row
-        EXPECT_EQ(e2e::read_lines(s.dir / "fl__0p00.tbl").size(), 9u) << name;
+        EXPECT_EQ(e2e::read_lines(s.dir / "fl__1000000015047466219876688855040p0.tbl").size(), 9u)
+            << name;
         EXPECT_EQ(e2e::read_lines(s.dir / "fl__1p00.tbl").size(), 12u) << name;
         return e2e::all_outputs(s);
     };

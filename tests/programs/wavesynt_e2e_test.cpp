@@ -215,9 +215,10 @@ TEST(Wavesynt, SingleSimulationSavesTheRecordThatTheSummaryReports) {
     }
 }
 
-// Two pairs save under one name: the file holds the second pair's record alone (it was
-// closed after the first pair). The column labels come from the root of each name.
-TEST(Wavesynt, LaterPairReplacesTheTimeSeriesFileAndLabelsFollowTheName) {
+// A second pair that saves under the first pair's name is asked again (two outputs of one
+// run never share a name): each file holds its own pair's record. The column labels come
+// from the root of each name.
+TEST(Wavesynt, LaterPairSavingUnderTheSameNameIsAskedAgainAndLabelsFollowTheName) {
     const auto dir = e2e::scratch_dir("wavesynt_two_pairs");
     e2e::copy_fixture("wavesynt_n1.params", dir);
     const auto r = e2e::run_program("wavesynt", dir,
@@ -243,9 +244,14 @@ TEST(Wavesynt, LaterPairReplacesTheTimeSeriesFileAndLabelsFollowTheName) {
                                             "y",
                                             "1",
                                             "ts.col",
+                                            "ts2.col",
                                             "no"}));
     ASSERT_EQ(r.status, 0) << r.out_text;
-    EXPECT_TRUE(r.err.empty());
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0],
+              "time-series file \"ts.col\" is the time-series file \"ts.col\" of this run: two "
+              "outputs of one run never share a name");
+    EXPECT_EQ(e2e::count_lines(r.out, " ******* FILE IS ANOTHER OUTPUT OF THIS RUN ******* "), 1u);
     EXPECT_EQ(e2e::count_lines(r.out, " Write pga, pgv, pgd to a column file (y/n)? "), 2u);
 
     const auto s = read_lines(dir / "sum.out");
@@ -255,10 +261,13 @@ TEST(Wavesynt, LaterPairReplacesTheTimeSeriesFileAndLabelsFollowTheName) {
     EXPECT_EQ(s[blocks[1].heading + 3], "   Column file: " + padded("spectra", 30));
     // The M 7 record is longer than the M 5 one: leftovers of the first would show.
     ASSERT_GT(blocks[0].npw2, blocks[1].npw2);
-    const auto ts_lines = read_lines(dir / "ts.col");
-    ASSERT_EQ(ts_lines.size(), static_cast<std::size_t>(blocks[1].npw2) + 1);
-    EXPECT_EQ(ts_lines[0], kSeriesHeading);
-    EXPECT_TRUE(near_rel(e2e::peak(e2e::time_series(ts_lines).a), blocks[1].pga, kRelTol3Digits));
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto ts_lines = read_lines(dir / (k == 0 ? "ts.col" : "ts2.col"));
+        ASSERT_EQ(ts_lines.size(), static_cast<std::size_t>(blocks[k].npw2) + 1);
+        EXPECT_EQ(ts_lines[0], kSeriesHeading);
+        EXPECT_TRUE(
+            near_rel(e2e::peak(e2e::time_series(ts_lines).a), blocks[k].pga, kRelTol3Digits));
+    }
 
     // Labels: root "response" (8 characters, no filler), and no root for a name without ".".
     struct Case {

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "support/console.hpp"
 #include "support/fatal_check.hpp"
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
@@ -61,6 +62,54 @@ TEST(FreeReader, ListDirectedRules) {
     EXPECT_EQ(b, 0.25f);
     EXPECT_EQ(c, 0.5f);
     EXPECT_EQ(r.line_number(), 9 - 1);
+}
+
+// A decimal comma: a number directly followed by a comma and digits where one value is
+// read. The value is the number before the comma (the list-directed rule: gfortran 12 reads
+// 6.0 from "6,5" by read(*,*) a, 2 from "2,5" by read(*,*) i); a warning names the input,
+// the line and what was read.
+// Two values read, a blank after the comma or a word after it: no warning.
+TEST(FreeReader, ADecimalCommaIsWarnedOf) {
+    struct Case {
+        const char* line;
+        int nvalues;  // 1 or 2 reals; 0: one integer
+        float first;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"6,5", 1, 6.0f,
+         "in: line 1: warning: \"6,5\" read as 6: a comma separates values and one value is read "
+         "here; a decimal fraction is written with a point"},
+        {" 0,035 ! kappa", 1, 0.0f,
+         "in: line 1: warning: \"0,035\" read as 0: a comma separates values and one value is "
+         "read here; a decimal fraction is written with a point"},
+        {"2,5", 0, 2.0f,
+         "in: line 1: warning: \"2,5\" read as 2: a comma separates values and one value is read "
+         "here; a decimal fraction is written with a point"},
+        {"6,5", 2, 6.0f, ""},
+        {"6, 5", 1, 6.0f, ""},
+        {"6,x", 1, 6.0f, ""},
+        {"6.5", 1, 6.5f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::istringstream in(c.line);
+        FreeReader reader(in, "in");
+        test_support::ConsoleCapture err(std::cerr);
+        float a = -1.0f;
+        float b = -1.0f;
+        int32_t i = -1;
+        if (c.nvalues == 0) {
+            reader.read(i);
+            a = static_cast<float>(i);
+        } else if (c.nvalues == 1) {
+            reader.read(a);
+        } else {
+            reader.read(a, b);
+        }
+        EXPECT_EQ(a, c.first);
+        EXPECT_EQ(err.text(), c.warning.empty() ? "" : c.warning + "\n");
+    }
 }
 
 TEST(FreeReader, NullValuesAndRepeats) {

@@ -132,7 +132,10 @@ void TimeDomainSteps::open_pair_files(ParameterSet& p, FrameState& st) {
             textio::trim_c(f_rs, nc);
         } while (con.refused_as_input(f_rs, "response-spectrum column file"));
         st.column_file_name = f_rs;
-        rs = open_output_file(f_rs, "response-spectrum column file");
+        rs = textio::opened_from(con.answer_place(), "response-spectrum column file", [&] {
+            return open_output_file(f_rs, "response-spectrum column file");
+        });
+        con.inputs().add_output(f_rs, "response-spectrum column file");
         write_rs_heading(rs, f_rs.substr(0, static_cast<std::size_t>(nc)));
         peak_motion_dialogue(st);
     }
@@ -149,6 +152,8 @@ void TimeDomainSteps::open_pair_files(ParameterSet& p, FrameState& st) {
             f_ts = con.read_name();
             if (f_ts.compare(0, 3, "   ") == 0) f_ts = "avd.col";
         } while (con.refused_as_input(f_ts, "time-series file"));
+        con.inputs().add_output(f_ts, "time-series file");
+        ts_at_ = con.answer_place();
     }
 }
 
@@ -211,8 +216,9 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
     }
 
     if (save_answer == 'Y') {
-        // Closed once written, so that a later pair may save under the same name.
-        std::ofstream ts = open_output_file(f_ts, "time-series file");
+        // Closed once written: the series is complete on disk when the pair ends.
+        std::ofstream ts = textio::opened_from(
+            ts_at_, "time-series file", [&] { return open_output_file(f_ts, "time-series file"); });
         write_time_series(ts, npw2, p.tdsim_params.dt, acc_save.data(), vel_save.data(),
                           dis_save.data());
         close_output_file(ts, "time-series file");

@@ -105,6 +105,7 @@ protected:
     char save_answer = 'N';
     int32_t isim_save = 0;
     std::string f_ts = std::string(80, ' ');
+    std::string ts_at_;  // where the time-series file was named, for a failure to open it
 
     // Results of the pair: means over the simulations and standard deviations of one
     // record.
