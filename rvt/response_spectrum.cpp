@@ -12,8 +12,8 @@ namespace korva::rvt {
 namespace {
 
 const double kPi = 4.0 * std::atan(1.0);
-// the stretch in ln f (a tenth of a decade) over which the stronger end step fades
-const double kEndSpan = 0.1 * std::log(10.0);
+// the stretch in ln f (0.3 decades) over which the stronger end step fades
+const double kEndSpan = 0.5 * std::log(10.0);
 
 bool positive_finite(double v) { return v > 0.0 && std::isfinite(v); }
 
@@ -72,7 +72,8 @@ ResponseSpectrum fa2psa(std::span<const double> freq_hz, std::span<const double>
 }
 
 CompatibleSpectrum psa2fa(std::span<const double> periods_s, std::span<const double> psa,
-                          double duration_s, const RvtSettings& s, double tolerance) {
+                          double duration_s, const RvtSettings& s, double tolerance,
+                          const IterationReady& on_iteration) {
     check_settings(duration_s, s);
     check_periods(periods_s);
     const std::size_t nt = periods_s.size();
@@ -155,6 +156,7 @@ CompatibleSpectrum psa2fa(std::span<const double> periods_s, std::span<const dou
             ln_ratio[j] = std::log(target[j] / peaks[j].peak);
         }
         out.record.push_back(rec);
+        if (on_iteration) on_iteration(rec);
         if (rec.max_misfit < best) {
             best = rec.max_misfit;
             best_ln_fas = ln_fas;

@@ -26,12 +26,14 @@
 // ratio there is raised to a power 1/s, s the measured change of ln psa per unit change of
 // the ln correction applied there at the iteration before (held to 1 <= 1/s <= kMaxEndGain),
 // because the response of the shortest and the longest periods depends on much more of
-// the spectrum than the stretch next to them. The iteration stops when every computed
+// the spectrum than the stretch next to them; the stronger step fades to the plain one
+// over 0.3 decades inward from each end. The iteration stops when every computed
 // psa is within kStopMisfit of its target, or after kMaxIterations; the result is accepted
 // when every misfit is within `tolerance` (1 %).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -87,7 +89,11 @@ struct CompatibleSpectrum {
 // periods_s: at least 2 distinct positive periods (any order), psa > 0 for each (the unit
 // of the result's amplitudes is that of psa times s). Throws std::invalid_argument for
 // inputs out of these ranges.
+// `on_iteration`, when given, is called with each iteration's record as it is formed (a
+// program prints it, or ends the run there by throwing).
+using IterationReady = std::function<void(const IterationRecord&)>;
 CompatibleSpectrum psa2fa(std::span<const double> periods_s, std::span<const double> psa,
-                          double duration_s, const RvtSettings& s, double tolerance = 0.01);
+                          double duration_s, const RvtSettings& s, double tolerance = 0.01,
+                          const IterationReady& on_iteration = nullptr);
 
 }  // namespace korva::rvt
