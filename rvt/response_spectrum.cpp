@@ -13,7 +13,7 @@ namespace {
 
 const double kPi = 4.0 * std::atan(1.0);
 // the stretch in ln f (0.3 decades) over which the stronger end step fades
-const double kEndSpan = 0.5 * std::log(10.0);
+const double kEndSpan = 0.3 * std::log(10.0);
 
 bool positive_finite(double v) { return v > 0.0 && std::isfinite(v); }
 
