@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         false,
         {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}}};
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
-        const korva::RvMoments mode = korva::rv_moments_mode(
+        const korva::RvMomentsMode mode = korva::rv_moments_mode(
             textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
         korva::ParameterSet p;
         textio::Console con;

@@ -205,7 +205,7 @@ float table_quantity(const Grid& g, const RvRow& row) {
 // All tables of one cell on the worker's own parameter set, in list order; a failure
 // ends the cell's list (the later tables are never written).
 Cell compute_cell(ParameterSet& p, const Grid& g, std::span<const RvOrdinate> ordinates,
-                  RvMoments mode, int32_t c) {
+                  RvMomentsMode mode, int32_t c) {
     const int32_t j = c / g.nmag + 1;
     const int32_t i = c % g.nmag + 1;
     p.magdist.r = distance_of_row(g, j);
@@ -496,7 +496,7 @@ OqGrid oq_grid(const ParameterSet& p, const Grid& g) {
 }
 
 void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
-              TableNames names, RvMoments mode, const std::optional<OqExport>& oq) {
+              TableNames names, RvMomentsMode mode, const std::optional<OqExport>& oq) {
     set_pi(p);
     shard::Run run("peakgrid", cl);
 
@@ -646,7 +646,7 @@ int main(int argc, char** argv) {
     for (const textio::OptionSpec& o : korva::oq_export_options()) info.options.push_back(o);
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         const korva::TableNames names = korva::table_names_option(cl, info);
-        const korva::RvMoments mode = korva::rv_moments_mode(
+        const korva::RvMomentsMode mode = korva::rv_moments_mode(
             textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
         const auto oq = korva::oq_export_request(cl, info);
         auto p = std::make_unique<korva::ParameterSet>();

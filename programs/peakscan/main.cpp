@@ -94,7 +94,7 @@ struct CaseMotion {
 };
 
 // The pair's source values and its ground acceleration on the worker's parameter set.
-PairMotion compute_pair(ParameterSet& p, const Case& pair, RvMoments mode) {
+PairMotion compute_pair(ParameterSet& p, const Case& pair, RvMomentsMode mode) {
     PairMotion m;
     std::ostringstream console;
     try {
@@ -102,7 +102,7 @@ PairMotion compute_pair(ParameterSet& p, const Case& pair, RvMoments mode) {
         p.magdist.r = pair.r;
         p.const_params.igm_or_osc = 1;
         p.const_params.idisvelacc = 2;
-        if (mode == RvMoments::grid) {
+        if (mode == RvMomentsMode::grid) {
             build_moment_grid(p, pair.damp, m.grid, console);
             gm_rv_grid(p, m.grid, m.pga, console);
         } else {
@@ -117,7 +117,7 @@ PairMotion compute_pair(ParameterSet& p, const Case& pair, RvMoments mode) {
 }
 
 // The case's own value on the worker's parameter set; a pga case takes its pair's.
-CaseMotion compute_case(ParameterSet& p, const Case& c, const PairMotion& pair, RvMoments mode) {
+CaseMotion compute_case(ParameterSet& p, const Case& c, const PairMotion& pair, RvMomentsMode mode) {
     CaseMotion m;
     get_time(m.t_start, 11);
     if (pair.failure) return m;  // the run ends at the pair's failure
@@ -136,7 +136,7 @@ CaseMotion compute_case(ParameterSet& p, const Case& c, const PairMotion& pair, 
         p.const_params.igm_or_osc = c.perosc > 0.0f ? 2 : 1;
         p.const_params.idisvelacc = 1;
         float v = 0.0f;
-        if (mode == RvMoments::grid) {
+        if (mode == RvMomentsMode::grid) {
             set_pi(p);
             spect_scale(p, console);
             const_am0_gsprd(p);
@@ -161,7 +161,7 @@ void write_stop_lines(const ParameterSet& p, std::ostream& summary, const Case& 
 }
 
 void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
-              RvMoments mode) {
+              RvMomentsMode mode) {
     set_pi(p);
     banner(con.out());
     shard::Run run("peakscan", cl);
@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
         shard::with_shard_options(
             {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
-        const korva::RvMoments mode = korva::rv_moments_mode(
+        const korva::RvMomentsMode mode = korva::rv_moments_mode(
             textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;

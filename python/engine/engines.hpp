@@ -70,7 +70,7 @@ struct RvResult {
 // fup > 0 overrides the upper frequency of the spectral integrals derived from the filters
 // (as peakcalc's "Override this value" does); 0 takes the derived one.
 RvResult rv(const Model& m, const std::vector<float>& amag, const std::vector<float>& r,
-            const std::vector<float>& periods, float damping, RvMoments mode, int32_t threads,
+            const std::vector<float>& periods, float damping, RvMomentsMode mode, int32_t threads,
             float fup);
 
 // nsims simulated records of one pair, with the random stream restarted from `seed`.

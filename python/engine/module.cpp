@@ -172,7 +172,7 @@ py::dict fas(const Model& m, const FloatArray& freq, const FloatArray& amag, con
 py::dict rv(const Model& m, const FloatArray& amag, const FloatArray& r, const FloatArray& periods,
             float damping, const std::string& moments, int32_t threads, float fup) {
     const auto am = to_vector(amag), rr = to_vector(r), per = to_vector(periods);
-    const korva::RvMoments mode = korva::rv_moments_mode(moments);
+    const korva::RvMomentsMode mode = korva::rv_moments_mode(moments);
     const int32_t nthreads = korva::engine::threads_for(threads);
     korva::engine::RvResult res;
     {
