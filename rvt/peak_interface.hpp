@@ -1,4 +1,4 @@
 // The peak calculators of the random-vibration engine as this library uses them.
 #pragma once
 
-#include "rvt/peak_stub.hpp"
+#include "rv_subs/peak_calculators.hpp"

@@ -151,10 +151,7 @@ Run settings_of(const Args& a) {
             throw textio::Fatal(a.values.at("params") + ": the duration of excitation at M " +
                                 a.values.at("magnitude") + ", " + a.values.at("distance") +
                                 " km is not positive");
-        if (!corr)
-            corr = p.rv.osc_crrctn == 0   ? OscCorrection::none
-                   : p.rv.osc_crrctn == 1 ? OscCorrection::bj84
-                                          : OscCorrection::lp99;
+        if (!corr) corr = osc_correction_of_code(p.rv.osc_crrctn);
     }
     r.settings.correction = corr.value_or(OscCorrection::bj84);
     if (!r.out.empty() && textio::same_file(r.out, a.input))
