@@ -83,7 +83,7 @@ MomentNodes::MomentNodes(const LogLogSpectrum& s, double min_damping) : min_damp
     if (!(min_damping > 0.0)) throw std::invalid_argument("the damping must be positive");
     const double twopi = 8.0 * std::atan(1.0);
     const std::vector<double>& x = s.ln_freq();
-    const double w_max = std::min(min_damping, 0.1);
+    const double w_max = std::min(0.5 * min_damping, 0.05);
     const auto add = [&](double xn, double weight, std::size_t i) {
         const double f = std::exp(xn);
         // d f = f d(ln f); the moments are twice the one-sided integral

@@ -11,18 +11,19 @@
 // Between the given points the spectrum is interpolated in ln A against ln f by Steffen's
 // monotone cubic (M. Steffen, 1990, A simple method for monotonic interpolation in one
 // dimension, Astron. Astrophys. 239, 443-450): a piecewise cubic Hermite curve whose slopes
-// keep every stretch monotone between its ends, so it has no overshoot, and that follows a
-// smooth spectrum to 2e-4 at 20 points per decade (straight lines in log-log miss by about
-// ten times more).
+// keep every stretch monotone between its ends, so it has no overshoot. A smooth spectrum
+// tabulated at 20 and at 512 points per decade gives peaks within 2e-5 of each other
+// (tests/rvt: every calculator, correction, damping 0.02-0.1, periods 0.01-10 s).
 //
 // The integral is a sum over fixed nodes: Gauss-Legendre rules in ln f on panels that
 // never straddle a given point (where the interpolant's second derivative jumps) and are at
-// most `damp` wide in ln f, the half-width of the resonance of the narrowest oscillator
-// served. On such a panel the resonance, a pole pair at distance damp from the real axis,
-// is integrated by the 4-point rule to better than 1e-5 of the panel's share; panels
-// narrower than damp/4 take the 2-point rule, equally accurate there. The spectrum is
-// evaluated once at the nodes: an ordinate costs one pass over them (about 4 nodes per
-// given point, or per damp/2 in ln f on a sparse input).
+// most damp/2 wide in ln f (and 0.05), damp the damping of the narrowest oscillator served:
+// its resonance is a pole pair at distance damp from the real axis in ln f, which the
+// 4-point rule integrates on such a panel to about 1e-7 of the panel's share (the error
+// falls as rho^-8, rho = 4 + sqrt(17) the Bernstein ellipse through the poles); panels
+// narrower than damp/8 take the 2-point rule, as accurate there. The spectrum is
+// evaluated once at the nodes: an ordinate costs one pass over them (2 nodes per given
+// point on a dense input, 4 per damp/2 in ln f on a sparse one).
 #pragma once
 
 #include <cstddef>
