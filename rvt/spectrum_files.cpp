@@ -160,7 +160,7 @@ FasTable read_fas_csv(const std::string& name) {
         t.freq_hz.push_back(f);
         t.fas.push_back(a);
     }
-    too_short(c, t.freq_hz.size(), kMinSpectrumRows, "frequency");
+    too_short(c, t.freq_hz.size(), kMinSpectrumRows, "frequency", "frequencies");
     return t;
 }
 
@@ -190,7 +190,7 @@ PsaTable read_psa_csv(const std::string& name) {
         t.period_s.push_back(p);
         t.psa.push_back(a);
     }
-    too_short(c, t.period_s.size(), kMinTargetRows, "target period");
+    too_short(c, t.period_s.size(), kMinTargetRows, "target period", "target periods");
     return t;
 }
 
