@@ -129,11 +129,12 @@ double positive(const Csv& c, std::size_t row, int col) {
     return v;
 }
 
-void too_short(const Csv& c, std::size_t n, std::size_t need, const std::string& what) {
+void too_short(const Csv& c, std::size_t n, std::size_t need, const std::string& one,
+               const std::string& many) {
     if (n < need)
         throw textio::Fatal(c.name + ": line " +
                             std::to_string(c.rows.empty() ? 1 : c.line_no.back()) + ": " +
-                            std::to_string(n) + " " + what + (n == 1 ? "" : "s") + ", at least " +
+                            std::to_string(n) + " " + (n == 1 ? one : many) + ", at least " +
                             std::to_string(need) + " needed");
 }
 
