@@ -117,7 +117,8 @@ double positive(const Csv& c, std::size_t row, int col) {
     const auto& fields = c.rows[row];
     if (static_cast<std::size_t>(col) >= fields.size())
         refuse(c, row,
-               "has " + std::to_string(fields.size()) + " fields, " +
+               "has " + std::to_string(fields.size()) +
+                   (fields.size() == 1 ? " field, " : " fields, ") +
                    std::to_string(c.header.size()) + " expected");
     const std::string& s = fields[static_cast<std::size_t>(col)];
     const std::string& what = c.header[static_cast<std::size_t>(col)];
