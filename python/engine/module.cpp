@@ -12,6 +12,7 @@
 
 #include "programs/frame/periods.hpp"
 #include "python/engine/engines.hpp"
+#include "python/engine/rvt_bindings.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "textio/fatal.hpp"
 
@@ -265,6 +266,7 @@ PYBIND11_MODULE(_engine, m) {
           py::arg("seed"), py::arg("periods"), py::arg("damping"), py::arg("threads"),
           py::arg("fourier"));
     m.def("thread_count", &korva::engine::threads_for, py::arg("requested") = 0);
+    korva::engine::add_rvt_functions(m);
     m.attr("min_magnitude") = korva::kMinMagnitude;
     m.attr("max_magnitude") = korva::kMaxMagnitude;
     m.attr("max_distance_km") = korva::kMaxDistanceKm;
