@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numeric>
 #include <stdexcept>
 #include <string>
-
-#include "recipes/parallel.hpp"
+#include <thread>
 
 namespace korva::rvt {
 namespace {
@@ -41,13 +41,26 @@ void oscillator_peaks(const MomentNodes& nodes, double duration_s,
         return rv_peak(s.calculator, s.correction, nodes.oscillator(fosc, s.damping), duration_s,
                        fosc, s.damping);
     };
-    if (s.threads <= 1 || n < 2) {
+    const int32_t threads = std::min(s.threads, n);
+    if (threads <= 1) {
         for (int32_t i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = one(i);
         return;
     }
-    recipes::ordered_parallel(
-        n, s.threads, [&](int32_t i, int32_t) { return one(i); },
-        [&](int32_t i, RvPeak& r) { out[static_cast<std::size_t>(i)] = r; }, n);
+    // Each thread takes every threads-th ordinate: the results do not depend on the count.
+    std::vector<std::exception_ptr> failed(static_cast<std::size_t>(threads));
+    const auto work = [&](int32_t w) {
+        try {
+            for (int32_t i = w; i < n; i += threads) out[static_cast<std::size_t>(i)] = one(i);
+        } catch (...) {
+            failed[static_cast<std::size_t>(w)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int32_t w = 1; w < threads; ++w) pool.emplace_back(work, w);
+    work(0);
+    for (std::thread& t : pool) t.join();
+    for (const auto& e : failed)
+        if (e) std::rethrow_exception(e);
 }
 
 }  // namespace
