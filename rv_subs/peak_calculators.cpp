@@ -14,11 +14,11 @@ constexpr double kEulerGamma = std::numbers::egamma;
 // The integrands are cut where they fall below this (their tails are Gaussian).
 constexpr double kNegligible = 1e-18;
 // Accuracy asked of the adaptive quadrature, relative to the integral.
-constexpr double kRelTol = 1e-12;
+constexpr double kRelTol = 1e-11;
 // Bisections of a piece of the range at most (a piece is then 2^-kMaxDepth of it).
 constexpr int kMaxDepth = 30;
 // The range is first cut into this many pieces, so that no feature is stepped over.
-constexpr int kFirstPieces = 8;
+constexpr int kFirstPieces = 4;
 
 // 15-point Kronrod rule with its embedded 7-point Gauss rule on [-1, 1] (Kronrod nodes
 // at odd indices are the Gauss nodes).
@@ -36,7 +36,9 @@ constexpr std::array<double, 4> kWg = {
     0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
     0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
 
-// Kronrod estimate of the integral over [a, b]; err is |Kronrod - Gauss|.
+// Kronrod estimate of the integral over [a, b] and its error estimate: QUADPACK's
+// (200 |K - G|)^1.5 scaled to the interval, realistic for smooth integrands, where
+// |K - G| itself is the error of the 7-point rule.
 template <class F>
 double kronrod15(const F& f, double a, double b, double& err) {
     const double c = 0.5 * (a + b);
@@ -50,31 +52,41 @@ double kronrod15(const F& f, double a, double b, double& err) {
         k += kWgk[j] * s;
         if (j % 2 == 1) g += kWg[j / 2] * s;
     }
-    err = std::abs((k - g) * h);
+    const double diff = std::abs((k - g) * h);
+    const double scale = std::abs(h) * 2.0;  // the integrands are at most 1
+    err = diff == 0.0 ? 0.0 : scale * std::min(1.0, std::pow(200.0 * diff / scale, 1.5));
     return k * h;
 }
 
+// Bisects [a, b] (whose estimate and error are given) until each piece meets its share of
+// the tolerance.
 template <class F>
-double adaptive(const F& f, double a, double b, double tol, int depth) {
-    double err = 0.0;
-    const double whole = kronrod15(f, a, b, err);
+double refine(const F& f, double a, double b, double whole, double err, double tol, int depth) {
     if (err <= tol || depth >= kMaxDepth) return whole;
     const double c = 0.5 * (a + b);
-    return adaptive(f, a, c, 0.5 * tol, depth + 1) + adaptive(f, c, b, 0.5 * tol, depth + 1);
+    double err_left = 0.0;
+    double err_right = 0.0;
+    const double left = kronrod15(f, a, c, err_left);
+    const double right = kronrod15(f, c, b, err_right);
+    return refine(f, a, c, left, err_left, 0.5 * tol, depth + 1) +
+           refine(f, c, b, right, err_right, 0.5 * tol, depth + 1);
 }
 
 // Integral of f over [0, upper]; the tolerance is relative to a first estimate of it.
 template <class F>
 double integrate(const F& f, double upper) {
     const double piece = upper / kFirstPieces;
+    std::array<double, kFirstPieces> value{};
+    std::array<double, kFirstPieces> err{};
     double rough = 0.0;
     for (int i = 0; i < kFirstPieces; ++i) {
-        double err = 0.0;
-        rough += std::abs(kronrod15(f, i * piece, (i + 1) * piece, err));
+        value[i] = kronrod15(f, i * piece, (i + 1) * piece, err[i]);
+        rough += std::abs(value[i]);
     }
     const double tol = std::max(rough, 1e-300) * kRelTol / kFirstPieces;
     double sum = 0.0;
-    for (int i = 0; i < kFirstPieces; ++i) sum += adaptive(f, i * piece, (i + 1) * piece, tol, 0);
+    for (int i = 0; i < kFirstPieces; ++i)
+        sum += refine(f, i * piece, (i + 1) * piece, value[i], err[i], tol, 0);
     return sum;
 }
 

@@ -28,6 +28,7 @@
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
+#include "rv_subs/peak_calculator_option.hpp"
 #include "rv_subs/response_spectrum.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
@@ -642,14 +643,17 @@ int main(int argc, char** argv) {
         shard::with_shard_options(
             {{"table-names", "MODE",
               "short (default): 4-character period codes; long: every period named apart"},
-             {"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
+             {"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"},
+             korva::peak_calculator_option_spec()})};
     for (const textio::OptionSpec& o : korva::oq_export_options()) info.options.push_back(o);
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         const korva::TableNames names = korva::table_names_option(cl, info);
         const korva::RvMomentsMode mode = korva::rv_moments_mode(
             textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
+        const korva::PeakCalculator calc = korva::peak_calculator_option(cl, info);
         const auto oq = korva::oq_export_request(cl, info);
         auto p = std::make_unique<korva::ParameterSet>();
+        p->rv.peak_calc = static_cast<int32_t>(calc);
         textio::Console con;
         korva::peakgrid(*p, con, cl, names, mode, oq);
     });

@@ -27,6 +27,7 @@
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
+#include "rv_subs/peak_calculator_option.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
@@ -117,7 +118,8 @@ PairMotion compute_pair(ParameterSet& p, const Case& pair, RvMomentsMode mode) {
 }
 
 // The case's own value on the worker's parameter set; a pga case takes its pair's.
-CaseMotion compute_case(ParameterSet& p, const Case& c, const PairMotion& pair, RvMomentsMode mode) {
+CaseMotion compute_case(ParameterSet& p, const Case& c, const PairMotion& pair,
+                        RvMomentsMode mode) {
     CaseMotion m;
     get_time(m.t_start, 11);
     if (pair.failure) return m;  // the run ends at the pair's failure
@@ -316,11 +318,14 @@ int main(int argc, char** argv) {
     const textio::ProgramInfo info{
         "peakscan", kHelpText, true,
         shard::with_shard_options(
-            {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
+            {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"},
+             korva::peak_calculator_option_spec()})};
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         const korva::RvMomentsMode mode = korva::rv_moments_mode(
             textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
+        const korva::PeakCalculator calc = korva::peak_calculator_option(cl, info);
         auto p = std::make_unique<korva::ParameterSet>();
+        p->rv.peak_calc = static_cast<int32_t>(calc);
         textio::Console con;
         korva::peakscan(*p, con, cl, mode);
     });

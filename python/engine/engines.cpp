@@ -211,9 +211,11 @@ RvCell rv_cell(ParameterSet& p, float amag, float r, const std::vector<float>& p
 
 RvResult rv(const Model& m, const std::vector<float>& amag, const std::vector<float>& r,
             const std::vector<float>& periods, float damping, RvMomentsMode mode, int32_t threads,
-            float fup) {
+            float fup, const RvPeakChoice& choice) {
     if (!m.rv_error.empty()) throw textio::Fatal(m.rv_error);
     ParameterSet base = m.rv;
+    base.rv.peak_calc = static_cast<int32_t>(choice.calculator);
+    if (choice.osc_crrctn >= 0) base.rv.osc_crrctn = choice.osc_crrctn;
     set_pi(base);
     base.rv.fup = fup > 0.0f ? fup : fup_from_filters(base);
     base.rs.damp = damping;
