@@ -92,7 +92,14 @@ void BM_fa2psa_ordinates(benchmark::State& state) {
     state.counters["per_ordinate"] = time_per(double(in.periods.size() + 1));
     state.counters["nodes"] = double(nodes.size());
 }
-BENCHMARK(BM_fa2psa_ordinates)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_fa2psa_ordinates)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_psa2fa(benchmark::State& state) {
     const Input& in = input();
