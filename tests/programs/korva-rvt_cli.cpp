@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/run_program.hpp"
@@ -279,6 +281,46 @@ TEST(KorvaRvt, AnUnreachableTargetWritesNothing) {
         << r.err[0];
     EXPECT_NE(r.err[0].find("; nothing written"), std::string::npos);
     EXPECT_EQ(files_in(dir), std::vector<fs::path>{"spike.csv"});
+}
+
+}  // namespace
+
+namespace {
+
+// The output named like the input is refused before anything is read or written.
+TEST(KorvaRvt, TheInputIsNeverTheOutput) {
+    const fs::path dir = e2e::scratch_dir("rvt_same");
+    write(dir / "t.csv", "period_s,psa_g\n0.1,0.2\n1,0.1\n");
+    const auto r = e2e::run_program("korva-rvt", dir, "", 10,
+                                    {"psa2fa", "t.csv", "--duration", "5", "-o", "./t.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::vector<std::string>{"korva-rvt: output file \"./t.csv\" is the input "
+                                              "file of this run: not overwritten"});
+    EXPECT_EQ(slurp(dir / "t.csv"), "period_s,psa_g\n0.1,0.2\n1,0.1\n");
+}
+
+// SIGINT and SIGTERM end psa2fa at the next iteration: status 128 + the signal, one line on
+// standard error, nothing written (an unreachable target of 400 periods keeps it busy).
+TEST(KorvaRvt, ASignalEndsTheIterationAndWritesNothing) {
+    std::string target = "period_s,psa_g\n";
+    for (int i = 0; i < 400; ++i) {
+        const double t = 0.02 * std::pow(250.0, i / 399.0);
+        target += std::to_string(t) + "," + (i == 200 ? "5" : "0.2") + "\n";
+    }
+    for (const auto& [signo, status, name] :
+         {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+        const fs::path dir = e2e::scratch_dir(std::string("rvt_signal_") + name);
+        write(dir / "t.csv", target);
+        const auto r = e2e::run_and_signal(
+            "korva-rvt", dir, "",
+            {"psa2fa", "t.csv", "--duration", "8", "--threads", "1", "-o", "fas.csv"},
+            " iteration  0:", signo);
+        EXPECT_EQ(r.status, status) << name;
+        ASSERT_EQ(r.err.size(), 1u) << name;
+        EXPECT_EQ(r.err[0].rfind(std::string("korva-rvt stopped by ") + name + " after ", 0), 0u)
+            << r.err[0];
+        EXPECT_EQ(files_in(dir), std::vector<fs::path>{"t.csv"}) << name;
+    }
 }
 
 }  // namespace
