@@ -53,6 +53,7 @@ struct Csv {
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
     std::vector<int64_t> line_no;  // of each row
+    int64_t header_line = 1;
 };
 
 Csv read_csv(const std::string& name, const std::string& what) {
@@ -68,6 +69,7 @@ Csv read_csv(const std::string& name, const std::string& what) {
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         if (csv.header.empty()) {
             csv.header = split(line);
+            csv.header_line = n;
         } else {
             csv.rows.push_back(split(line));
             csv.line_no.push_back(n);
@@ -205,11 +207,18 @@ std::vector<double> read_periods(const std::string& list_or_file) {
         int k = column(c, {"period_s"});
         if (k < 0) {  // one period per line, the first line too
             c.rows.insert(c.rows.begin(), c.header);
-            c.line_no.insert(c.line_no.begin(), c.line_no.empty() ? 1 : c.line_no.front() - 1);
+            c.line_no.insert(c.line_no.begin(), c.header_line);
             c.header = {"period_s"};
             k = 0;
         }
-        for (std::size_t r = 0; r < c.rows.size(); ++r) out.push_back(positive(c, r, k));
+        const int km = column(c, {"measure"});
+        for (std::size_t r = 0; r < c.rows.size(); ++r) {
+            // the psa rows of a file with a measure column (korva-rvt's own)
+            if (km >= 0 && static_cast<std::size_t>(km) < c.rows[r].size() &&
+                c.rows[r][static_cast<std::size_t>(km)] != "psa")
+                continue;
+            out.push_back(positive(c, r, k));
+        }
         if (out.empty()) throw textio::Fatal(list_or_file + ": no period in the period file");
         return out;
     }

@@ -1,5 +1,6 @@
 // korva-rvt: random vibration on a tabulated Fourier spectrum (fa2psa) and a spectrum
 // compatible with a target response spectrum (psa2fa).
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -127,8 +128,15 @@ Run settings_of(const Args& a) {
                         textio::escaped(a.values.at("osc-correction")) + "\""};
     }
     int32_t threads = 0;
-    if (a.has("threads"))
-        threads = static_cast<int32_t>(number(a, "threads", 0.5, 1e4, "a count of at least 1"));
+    if (a.has("threads")) {
+        const std::string& v = a.values.at("threads");
+        int64_t n = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 1 || n > 4096)
+            throw Usage{"--threads needs a whole number of at least 1, not \"" +
+                        textio::escaped(v) + "\""};
+        threads = static_cast<int32_t>(n);
+    }
     if (a.has("o")) r.out = a.values.at("o");
     // checked before the files are read
     double magnitude = 0.0, distance = 0.0;

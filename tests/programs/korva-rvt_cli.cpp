@@ -112,6 +112,8 @@ TEST(KorvaRvt, UsageErrors) {
         {{"psa2fa", fas, "--duration", "5", "--periods", "0.1"},
          "--periods is for fa2psa: psa2fa takes the periods of its target"},
         {{"fa2psa", fas, "--duration", "5", "--no-such"}, "unknown option --no-such"},
+        {{"fa2psa", fas, "--duration", "5", "--threads", "2.5"},
+         "--threads needs a whole number of at least 1, not \"2.5\""},
         {{"fa2psa", fas, "x.csv", "--duration", "5"}, "one input file only (also \"x.csv\")"},
     };
     for (const Case& c : cases) {
