@@ -2,7 +2,7 @@
 
 namespace korva {
 
-textio::OptionSpec peak_calculator_option_spec() {
+textio::OptionSpec peak_calculator_option_entry() {
     return {"peak-calculator", "NAME", "peak factor: clh56 (default), d64, v75, dk85 or tm87"};
 }
 

@@ -9,7 +9,7 @@
 namespace korva {
 
 // The option's summary line for ProgramInfo::options.
-textio::OptionSpec peak_calculator_option_spec();
+textio::OptionSpec peak_calculator_option_entry();
 
 // The calculator named by --peak-calculator, clh56 when the option is not given; any other
 // name is a usage error (status 2), e.g.

@@ -644,7 +644,7 @@ int main(int argc, char** argv) {
             {{"table-names", "MODE",
               "short (default): 4-character period codes; long: every period named apart"},
              {"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"},
-             korva::peak_calculator_option_spec()})};
+             korva::peak_calculator_option_entry()})};
     for (const textio::OptionSpec& o : korva::oq_export_options()) info.options.push_back(o);
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         const korva::TableNames names = korva::table_names_option(cl, info);

@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
         "peakscan", kHelpText, true,
         shard::with_shard_options(
             {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"},
-             korva::peak_calculator_option_spec()})};
+             korva::peak_calculator_option_entry()})};
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         const korva::RvMomentsMode mode = korva::rv_moments_mode(
             textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
