@@ -12,7 +12,6 @@
 
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/peak_calculators.hpp"
-#include "rv_subs/spectral_moments.hpp"
 #include "rvt/response_spectrum.hpp"
 #include "rvt/spectrum_files.hpp"
 #include "rvtdsubs/source.hpp"
@@ -141,10 +140,10 @@ TEST(TabulatedMoments, CoarseAndFineTabulationsAgree) {
 }
 
 // The model's own spectrum (examples/wna-generic-rock.params, M 6.5, 20 km), tabulated at
-// 512 points per decade from 0.01 Hz to fup, against the engine's adaptive moments of the
-// same model: with clh56 and each correction, gm_rv's own peaks (what peakcalc prints);
-// with the other calculators, rv_peak on the adaptive moments (amom_rv). Within 3e-3 at
-// every period from 0.01 s to 10 s and 1e-3 in the median, dampings 0.02, 0.05, 0.10.
+// 512 points per decade from 0.01 Hz to fup, against the engine's own peaks of the same
+// model (gm_rv with the same calculator and correction: what peakcalc prints, with
+// --peak-calculator for the others). Within 3e-3 at every period from 0.01 s to 10 s and
+// 1e-3 in the median, dampings 0.02, 0.05, 0.10.
 TEST(TabulatedMoments, ModelSpectrumAgreesWithTheAdaptiveEngine) {
     constexpr double kRelTolEach = 3e-3;
     constexpr double kRelTolMedian = 1e-3;
@@ -181,16 +180,12 @@ TEST(TabulatedMoments, ModelSpectrumAgreesWithTheAdaptiveEngine) {
                 const std::string where = std::string(korva::peak_calculator_name(calc)) +
                                           " osc_crrctn " + std::to_string(code) + " damp " +
                                           std::to_string(damp);
-                // pga
+                // the engine's peaks with this calculator (peakcalc --peak-calculator)
+                p.rv.peak_calc = static_cast<int32_t>(calc);
                 p.const_params.igm_or_osc = 1;
                 p.const_params.idisvelacc = 2;
                 float pga = 0.0f;
                 korva::gm_rv(p, pga);
-                if (calc != PeakCalculator::clh56) {
-                    const RvMoments m{korva::amom_rv(p, 0), korva::amom_rv(p, 1),
-                                      korva::amom_rv(p, 2), korva::amom_rv(p, 4)};
-                    pga = static_cast<float>(korva::rv_peak(calc, corr, m, durex, 0.0, damp).peak);
-                }
                 diff.push_back(std::fabs(tab.pga.peak / pga - 1.0));
                 EXPECT_LE(diff.back(), kRelTolEach) << where << " pga";
                 for (std::size_t i = 0; i < periods.size(); ++i) {
@@ -199,14 +194,7 @@ TEST(TabulatedMoments, ModelSpectrumAgreesWithTheAdaptiveEngine) {
                     p.rs.damp = damp;
                     float psv = 0.0f;
                     korva::gm_rv(p, psv);
-                    double psa = double(twopi / p.rs.perosc) * psv;
-                    if (calc != PeakCalculator::clh56) {
-                        // psv moments times omega^2 are those of psa
-                        const double w2 = std::pow(2.0 * kPi / periods[i], 2);
-                        const RvMoments m{w2 * korva::amom_rv(p, 0), w2 * korva::amom_rv(p, 1),
-                                          w2 * korva::amom_rv(p, 2), w2 * korva::amom_rv(p, 4)};
-                        psa = korva::rv_peak(calc, corr, m, durex, 1.0 / periods[i], damp).peak;
-                    }
+                    const double psa = double(twopi / p.rs.perosc) * psv;
                     diff.push_back(std::fabs(tab.psa[i].peak / psa - 1.0));
                     EXPECT_LE(diff.back(), kRelTolEach) << where << " T " << periods[i];
                 }
