@@ -18,8 +18,10 @@ const double kEndSpan = 0.3 * std::log(10.0);
 bool positive_finite(double v) { return v > 0.0 && std::isfinite(v); }
 
 void check_settings(double duration_s, const RvtSettings& s) {
-    if (!positive_finite(duration_s))
-        throw std::invalid_argument("the duration must be a positive number of seconds");
+    if (!positive_finite(duration_s) || duration_s > kMaxDuration)
+        throw std::invalid_argument(
+            "the duration must be a positive number of seconds, at "
+            "most 1e6");
     if (!positive_finite(s.damping) || s.damping >= 1.0)
         throw std::invalid_argument("the damping must lie between 0 and 1");
 }

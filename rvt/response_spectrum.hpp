@@ -46,6 +46,9 @@ inline constexpr int32_t kPointsPerDecade = 100;
 inline constexpr int32_t kMaxIterations = 50;
 inline constexpr double kStopMisfit = 1e-3;
 inline constexpr double kMaxEndGain = 8.0;
+// The longest duration of excitation taken (s, about 12 days): beyond it the numbers of
+// crossings are no longer those of any earthquake and the peak factors lose their meaning.
+inline constexpr double kMaxDuration = 1e6;
 
 struct RvtSettings {
     double damping = 0.05;
@@ -65,7 +68,7 @@ ResponseSpectrum response_spectrum(const MomentNodes& nodes, double duration_s,
 
 // The same from the tabulated spectrum itself. Throws std::invalid_argument for a spectrum
 // that is not strictly increasing in positive frequencies with positive amplitudes, a
-// duration, damping or period that is not positive and finite.
+// damping or period that is not positive and finite, a duration not in (0, kMaxDuration].
 ResponseSpectrum fa2psa(std::span<const double> freq_hz, std::span<const double> fas,
                         double duration_s, std::span<const double> periods_s, const RvtSettings& s);
 

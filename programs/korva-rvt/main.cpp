@@ -17,6 +17,7 @@
 #include "recipes/parallel.hpp"
 #include "rvt/response_spectrum.hpp"
 #include "rvt/spectrum_files.hpp"
+#include "rvtdsubs/input_rules.hpp"
 #include "textio/command_line.hpp"
 #include "textio/csv.hpp"
 #include "textio/fatal.hpp"
@@ -141,10 +142,24 @@ Run settings_of(const Args& a) {
     // checked before the files are read
     double magnitude = 0.0, distance = 0.0;
     if (a.has("duration")) {
-        r.duration = number(a, "duration", 0.0, HUGE_VAL, "a duration in seconds above 0");
+        r.duration = number(a, "duration", 0.0, std::nextafter(kMaxDuration, HUGE_VAL),
+                            "a duration in seconds above 0, at most 1e6");
     } else {
-        magnitude = number(a, "magnitude", -HUGE_VAL, HUGE_VAL, "a magnitude");
-        distance = number(a, "distance", 0.0, HUGE_VAL, "a distance in km above 0");
+        // the ranges of the programs' magnitude and distance, as 32-bit reals
+        const std::string m_range = "a moment magnitude from -35 to 14.9";
+        const std::string r_range = "a distance in km above 0, at most 20000";
+        magnitude = number(a, "magnitude", -HUGE_VAL, HUGE_VAL, m_range);
+        distance = number(a, "distance", 0.0, HUGE_VAL, r_range);
+        const auto refuse = [&](const std::string& name, const std::string& range) {
+            throw Usage{"--" + name + " takes " + range + ", not \"" +
+                        textio::escaped(a.values.at(name)) + "\""};
+        };
+        if (!(static_cast<float>(magnitude) >= kMinMagnitude &&
+              static_cast<float>(magnitude) <= kMaxMagnitude))
+            refuse("magnitude", m_range);
+        if (!(static_cast<float>(distance) > 0.0f &&
+              static_cast<float>(distance) <= kMaxDistanceKm))
+            refuse("distance", r_range);
     }
     try {
         r.settings.threads = recipes::thread_count(threads);
