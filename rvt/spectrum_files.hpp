@@ -5,7 +5,7 @@
 // first of `fas_cm_s` (acceleration, cm/s), `fas_g_s` (g s, 981 cm/s^2 per g) and
 // `model_fas_cm_s` (spekstat's model spectrum); other columns are passed over. A response
 // spectrum file has `period_s` and the first of `psa_g` and `psa_cm_s2`; when it has a
-// `measure` column (korva-rvt's own, peakscan's), only its `psa` rows are targets.
+// `measure` column (korva-rvt's own), only its `psa` rows are targets.
 // A first row at 0 Hz is passed over (the Fourier spectra of spekstat begin there, and
 // the moments take nothing from it); any other value that is not a positive finite
 // number, a frequency or period that does not increase strictly (periods may also

@@ -249,6 +249,8 @@ void fa2psa_command(const Args& a) {
     }
     const ResponseSpectrum rs = fa2psa(t.freq_hz, t.fas, r.duration, periods, r.settings);
     textio::check_stop(0, 1, "spectra");
+    if (!std::isfinite(rs.pga.peak))
+        throw textio::Fatal(a.input + ": the pga is not a finite number");
     const std::string unit = t.in_g ? "psa_g" : "psa_cm_s2";
     Output out(r.out);
     out.row("measure", "period_s", unit, "damping", "peak_factor", "crossings", "rms_duration_s",
