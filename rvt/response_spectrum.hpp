@@ -9,8 +9,8 @@
 // random-vibration engine), with the excitation duration `duration_s`.
 //
 // psa2fa: a Fourier spectrum whose response spectrum is a target (the iterative correction
-// of Gasparini and Vanmarcke, 1976, SIMQKE, MIT report R76-4, as used in random-vibration
-// site response by Rathje, Kottke and Ozbey, 2005). The spectrum is tabulated at
+// of Gasparini and Vanmarcke, 1976, as used in random-vibration site response by Rathje,
+// Kottke and Ozbey, 2005). The spectrum is tabulated at
 // kPointsPerDecade points per decade from half the lowest to twice the highest oscillator
 // frequency. Its initial estimate at each oscillator frequency fn is the white-noise value
 //
@@ -28,8 +28,9 @@
 // because the response of the shortest and the longest periods depends on much more of
 // the spectrum than the stretch next to them; the stronger step fades to the plain one
 // over 0.3 decades inward from each end. The iteration stops when every computed
-// psa is within kStopMisfit of its target, or after kMaxIterations; the result is accepted
-// when every misfit is within `tolerance` (1 %).
+// psa is within kStopMisfit of its target, or after kMaxIterations computations of the
+// response; the spectrum of the smallest largest misfit is the result, accepted when every
+// misfit is within `tolerance` (1 %).
 #pragma once
 
 #include <cstdint>
