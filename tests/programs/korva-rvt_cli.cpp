@@ -167,6 +167,19 @@ TEST(KorvaRvt, Fa2psaOnTheExampleSpectrum) {
     }
     // the model's duration: source 1/fa plus path 0.05 s/km at 20 km
     EXPECT_NEAR(std::stod(got["duration_s"][0]), 6.6256, 1e-4);
+
+    // the standard 91 periods by default, the same bytes on 1 and on 4 threads
+    std::string text[2];
+    for (int k = 0; k < 2; ++k) {
+        const auto t = e2e::run_program(
+            "korva-rvt", dir, "", 30,
+            with({"fa2psa", kExamples + "wna-m6.5-r20-fas.csv", "--threads", k ? "4" : "1"},
+                 kModel));
+        ASSERT_EQ(t.status, 0);
+        EXPECT_EQ(t.out.size(), 1u + 1u + 91u);
+        text[k] = t.out_text;
+    }
+    EXPECT_EQ(text[0], text[1]);
 }
 
 // psa2fa on the example target, then fa2psa on the spectrum it wrote: every psa within 1 %
