@@ -14,6 +14,7 @@ namespace {
 const double kPi = 4.0 * std::atan(1.0);
 // the stretch in ln f (0.3 decades) over which the stronger end step fades
 const double kEndSpan = 0.3 * std::log(10.0);
+constexpr int32_t kOrdinatesPerThread = 16;
 
 bool positive_finite(double v) { return v > 0.0 && std::isfinite(v); }
 
@@ -43,7 +44,9 @@ void oscillator_peaks(const MomentNodes& nodes, double duration_s,
         return rv_peak(s.calculator, s.correction, nodes.oscillator(fosc, s.damping), duration_s,
                        fosc, s.damping);
     };
-    const int32_t threads = std::min(s.threads, n);
+    // a thread starts anew for each call (tens of microseconds): each takes at least
+    // kOrdinatesPerThread ordinates (about 10 us each), so that starting it pays
+    const int32_t threads = std::max(1, std::min(s.threads, n / kOrdinatesPerThread));
     if (threads <= 1) {
         for (int32_t i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = one(i);
         return;
