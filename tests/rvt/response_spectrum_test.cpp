@@ -143,9 +143,10 @@ TEST(CompatibleSpectrum, AnUnreachableTargetIsRefused) {
     EXPECT_NEAR(c.period_s, periods[15], 0.3 * periods[15]);
 }
 
-// Threads change nothing: the same bits on 1 and on 4 threads.
+// Threads change nothing: the same bits on 1 and on 4 threads (80 periods: 16 or more per
+// thread, so that the 4 are used).
 TEST(CompatibleSpectrum, SameBitsOnAnyThreadCount) {
-    const std::vector<double> periods = periods_002_to_5(25);
+    const std::vector<double> periods = periods_002_to_5(80);
     std::vector<double> psa;
     for (double t : periods) psa.push_back(design_code(t));
     RvtSettings one;
