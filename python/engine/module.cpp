@@ -13,6 +13,7 @@
 
 #include "programs/frame/periods.hpp"
 #include "python/engine/engines.hpp"
+#include "python/engine/rvt_bindings.hpp"
 #include "records/record.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "textio/fatal.hpp"
@@ -348,6 +349,7 @@ PYBIND11_MODULE(_engine, m) {
           py::arg("smc_comments"));
     m.def("read_records", &read_records, py::arg("path"));
     m.attr("mseed_available") = records::mseed_available();
+    korva::engine::add_rvt_functions(m);
     m.attr("min_magnitude") = korva::kMinMagnitude;
     m.attr("max_magnitude") = korva::kMaxMagnitude;
     m.attr("max_distance_km") = korva::kMaxDistanceKm;

@@ -2,7 +2,8 @@
 
 The engines (needs the compiled extension korva._engine, built with the programs when
 Python's headers and pybind11 are installed): `korva.Model.read(path)` and its `fas`, `rv`
-and `simulate`, with the programs' numbers as numpy arrays.
+and `simulate`, with the programs' numbers as numpy arrays; `korva.fa2psa` and
+`korva.psa2fa`, random vibration on any Fourier spectrum and back (korva-rvt).
 
 The result files: `korva.read(path)` recognises any file that the programs write (response
 spectra, peak motions, time series, Fourier spectra, peakgrid and gridquot tables, case
@@ -29,3 +30,6 @@ except ImportError as _missing:  # the readers and plots work without the compil
         raise
 else:
     __all__ += ["Model", "RvResult", "Simulation", "Spectrum", "STANDARD_PERIODS"]
+    # random vibration on tabulated spectra, both ways (korva-rvt)
+    from .rvt import fa2psa, psa2fa
+    __all__ += ["fa2psa", "psa2fa"]

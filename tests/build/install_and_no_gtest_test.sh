@@ -13,7 +13,7 @@ grep -q "GoogleTest not found: the tests are not built" "$scratch/configure.log"
 
 # The installation of this build tree: the eight programs and the documentation.
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
-for prog in peakcalc peakgrid peakscan gridquot wavesynt spekstat gridsynt accwrite korva-merge; do
+for prog in peakcalc peakgrid peakscan gridquot wavesynt spekstat gridsynt accwrite korva-merge korva-rvt; do
   [ -x "$scratch/prefix/bin/$prog" ] || { echo "bin/$prog not installed"; exit 1; }
 done
 "$scratch/prefix/bin/peakgrid" --version | grep -q '^peakgrid (KORVA) ' || { echo "installed peakgrid does not run"; exit 1; }

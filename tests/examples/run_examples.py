@@ -24,7 +24,9 @@ import sys
 import tempfile
 
 PROGRAMS = ["peakcalc", "peakgrid", "peakscan", "wavesynt", "spekstat", "gridsynt",
-            "accwrite", "gridquot"]
+            "accwrite", "gridquot", "korva-rvt"]
+# programs with one command line per command; the others have one line each
+COMMANDS = {"korva-rvt": 2}
 TIMEOUT_S = 120  # each example runs in about a second; this only stops a hung run
 
 failures = []
@@ -208,7 +210,27 @@ def check_gridquot(d):
           "gridquot.sum: two triples processed")
 
 
-CHECKS = {"peakcalc": check_peakcalc, "peakgrid": check_peakgrid, "peakscan": check_peakscan,
+def csv_columns(path):
+    rows = [l.split(",") for l in lines_of(path)]
+    return {name: [r[k] for r in rows[1:]] for k, name in enumerate(rows[0])}
+
+
+def check_korva_rvt(d):
+    # fa2psa: the pga and the 31 periods of the target file; psa2fa: the target met to 1 %
+    psa = csv_columns(os.path.join(d, "rvt-psa.csv"))
+    target = csv_columns(os.path.join(d, "..", "examples", "wna-m6.5-r20-target.csv"))
+    check(psa.get("measure", [None])[0] == "pga" and len(psa["measure"]) == 32,
+          "rvt-psa.csv: the pga row and 31 periods")
+    for got, want in zip(psa.get("psa_cm_s2", [])[1:], target["psa_g"]):
+        check(abs(float(got) / 981 / float(want) - 1) < 3e-3,
+              f"rvt-psa.csv: psa {got} cm/s2 against the model's {want} g")
+    check(lines_of(os.path.join(d, "rvt-fas.csv"))[0] == "freq_hz,fas_g_s", "rvt-fas.csv: header")
+    misfit = csv_columns(os.path.join(d, "rvt-fas.psa.csv")).get("misfit", [])
+    check(len(misfit) == 32 and all(abs(float(m)) <= 0.01 for m in misfit[1:]),
+          "rvt-fas.psa.csv: every psa within 1 % of the target")
+
+
+CHECKS = {"korva-rvt": check_korva_rvt, "peakcalc": check_peakcalc, "peakgrid": check_peakgrid, "peakscan": check_peakscan,
           "wavesynt": check_wavesynt, "spekstat": check_spekstat, "gridsynt": check_gridsynt,
           "accwrite": check_accwrite, "gridquot": check_gridquot}
 
@@ -221,8 +243,9 @@ def main():
 
     commands, written = readme_section(os.path.join(args.source_dir, "README.md"))
     progs = [os.path.basename(shlex.split(c)[0]) for c in commands]
-    if sorted(progs) != sorted(PROGRAMS):
-        sys.exit(f"README's 'Running each program' lists {progs}, not one line per program")
+    if sorted(progs) != sorted(p for p in PROGRAMS for _ in range(COMMANDS.get(p, 1))):
+        sys.exit(f"README's 'Running each program' lists {progs}, not one line per program "
+                 "(per command of korva-rvt)")
     check(sorted(written) == sorted(PROGRAMS), "README: a row of files written for every program")
 
     scratch = tempfile.mkdtemp(prefix="korva-examples-")
@@ -233,11 +256,13 @@ def main():
         os.symlink(os.path.abspath(args.bin_dir), os.path.join(scratch, "build", "bin"))
         out = os.path.join(scratch, "out")
         os.makedirs(out)
-        for command in commands:
+        for k, command in enumerate(commands):
             prog, r = run(command, out)
             if not check(r.returncode == 0, f"{command}: status {r.returncode}\n"
                          f"{r.stderr.decode(errors='replace')}"):
                 continue
+            if prog in progs[k + 1:]:
+                continue  # the files are checked after the program's last command
             missing = [f for f in written.get(prog, [])
                        if not os.path.isfile(os.path.join(out, f))]
             if not check(not missing, f"{command}: files not written: {missing}"):
