@@ -27,12 +27,13 @@ struct SpekstatSteps : TimeDomainSteps {
                       float* dis_save, const RecordRun& run) override {
         FsTdResult r = fs_td(p, st.con, st.per.data(), st.nper, st.psv_answer, isim_save, acc_save,
                              vel_save, dis_save, nstart, nstop, npw2, te, run);
-        if (st.cl.csv && !r.fstd_name.empty()) write_fstd_csv(st, r);
+        if (st.cl.csv && !r.fstd_name.empty()) write_fstd_csv(st, r, pair_csv_names_);
         return std::move(r.td);
     }
 
-    static void write_fstd_csv(FrameState& st, const FsTdResult& r) {
-        textio::CsvFile csv(textio::csv_name_beside(r.fstd_name), "fstd CSV file", st.con.inputs());
+    // Named among the pair's other CSV files, so that it never takes the summary CSV's name.
+    static void write_fstd_csv(FrameState& st, const FsTdResult& r, textio::CsvNames& names) {
+        textio::CsvFile csv(names.take(r.fstd_name), "fstd CSV file", st.con.inputs());
         csv.header({"frequency_hz", "model_fas_cm_s", "last_fas_cm_s", "rms_fas_cm_s",
                     "mean_fas_cm_s", "rms_to_mean"});
         for (const FstdRow& row : r.fstd) {

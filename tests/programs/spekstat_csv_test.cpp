@@ -2,6 +2,7 @@
 // them to their printed precision; the frequencies are the computed grid exactly.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,27 @@ TEST(SpekstatCsv, FourierAndSummaryRowsAgreeWithTheirFiles) {
     EXPECT_EQ(pairs.value(0, "magnitude"), 6.0f);
     EXPECT_EQ(pairs.value(0, "distance_km"), 20.0f);
     e2e::expect_pair_rows_agree(e2e::read_lines(dir / "ssf.sum"), pairs, false);
+}
+
+// The example's names, spekstat.sum and spekstat.fs, both give spekstat.csv: the summary
+// keeps that name and the Fourier statistics go to spekstat.fs.csv, so neither CSV file
+// replaces the other.
+TEST(SpekstatCsv, FourierCsvNamedLikeTheSummaryCsvKeepsItsOwnFile) {
+    const auto dir = e2e::scratch_dir("spekstat_csv_shared_stem");
+    const std::string answers = "CSV names\n" + e2e::example_params().string() +
+                                "\nspekstat.sum\ny\nn\nn\n0.05 0.05 5.0 9\n20\n6.5\n"
+                                "spekstat.rs\nn\nn\nspekstat.fs\nn\n";
+    const e2e::RunResult r = e2e::run_program("spekstat", dir, answers, 120, {"--csv"});
+    ASSERT_EQ(r.status, 0) << r.out_text;
+
+    const e2e::CsvTable fourier = e2e::read_csv(dir / "spekstat.fs.csv");
+    ASSERT_FALSE(fourier.header.empty());
+    EXPECT_EQ(fourier.header[0], "frequency_hz");
+    EXPECT_EQ(fourier.rows.size() + 1, e2e::read_lines(dir / "spekstat.fs").size());
+    const e2e::CsvTable pairs = e2e::read_csv(dir / "spekstat.csv");
+    ASSERT_EQ(pairs.rows.size(), 1u);
+    EXPECT_EQ(pairs.value(0, "magnitude"), 6.5f);
+    EXPECT_EQ(pairs.value(0, "distance_km"), 20.0f);
 }
 
 }  // namespace

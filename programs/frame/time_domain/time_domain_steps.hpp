@@ -130,6 +130,8 @@ private:
     std::ofstream rs;
     // The summary CSV's rows so far, one per pair: the file is written whole after each.
     std::vector<std::pair<std::array<float, 2>, PeakRow>> pair_rows_;
+
+protected:
     textio::CsvNames pair_csv_names_;  // the CSV files of this pair, beside the summary's
 };
 
