@@ -1,6 +1,7 @@
 #include "recipes/error.hpp"
 
 #include <iostream>
+#include <string>
 
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
@@ -13,7 +14,7 @@ void error(std::string_view message, std::ostream& console) {
     textio::write(console, "A", message);
     console.flush();
     // The message is already on the console: no further diagnostic on standard error.
-    throw textio::Fatal("");
+    throw textio::ConsoleFailure(std::string(message));
 }
 
 }  // namespace korva

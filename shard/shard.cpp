@@ -385,7 +385,10 @@ void Run::copy_record_file(const std::string& name) const {
         throw textio::Fatal(name + ": in none of the shards' record files");
     const fs::path to = fs::path(merge_to_) / name;
     std::error_code ec;
-    fs::copy_file(it->second, to, fs::copy_options::overwrite_existing, ec);
+    // under its unfinished name until the copy is whole, as every output file
+    const fs::path unfinished = textio::unfinished_name(to.string());
+    fs::copy_file(it->second, unfinished, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(unfinished, to, ec);
     if (ec)
         throw textio::Fatal(to.string() + ": cannot be copied from " + it->second + " (" +
                             ec.message() + ")");

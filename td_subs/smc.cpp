@@ -11,6 +11,7 @@
 
 #include "td_subs/mnmax.hpp"
 #include "textio/fatal.hpp"
+#include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
 
@@ -179,8 +180,9 @@ void smcwrite(const std::string& fname, float* y, std::vector<std::string>& text
                             " comment lines, but only " + std::to_string(comments.size()) +
                             " were given");
 
-    std::ofstream out(fname);
-    if (!out) throw textio::Fatal("cannot create SMC file '" + fname + "'");
+    std::ofstream out;  // under its unfinished name until it is whole
+    if (!textio::open_unfinished(out, fname))
+        throw textio::Fatal("cannot create SMC file '" + fname + "'");
     textio::name_output(out, "SMC file '" + fname + "'");
     textio::write(console, "2X,A", " Output file name: ");
     textio::write(console, "2X,A", fname);
@@ -216,6 +218,7 @@ void smcwrite(const std::string& fname, float* y, std::vector<std::string>& text
 
     out.close();
     if (!out) throw textio::Fatal("error while writing SMC file '" + fname + "'");
+    textio::put_in_place(out);
 }
 
 void smcread(const std::string& fname, float tskip, float tlength, std::vector<float>& y,

@@ -305,13 +305,18 @@ void run(const textio::CommandLine& cl) {
     }
     textio::FreeReader ctl(ctl_name);
     std::ofstream sum = textio::open_output_file(sum_name, "summary file");
-
-    Triple t;
-    while (next_triple(ctl, ctl_name, t)) {
-        process(t, log_values, cl.csv, inputs);
-        textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
+    try {
+        Triple t;
+        while (next_triple(ctl, ctl_name, t)) {
+            process(t, log_values, cl.csv, inputs);
+            textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
+        }
+        textio::close_output_file(sum, "summary file \"" + sum_name + "\"");
+    } catch (...) {
+        // the summary stays under its unfinished name, its last line saying why
+        textio::note_unfinished(sum, "gridquot");
+        throw;
     }
-    textio::close_output_file(sum, "summary file \"" + sum_name + "\"");
 }
 
 }  // namespace

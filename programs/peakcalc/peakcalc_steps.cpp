@@ -251,4 +251,8 @@ void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
     finish_peak_motion_file(p, st, rows[2].peak, rows[1].peak, rows[0].peak);
 }
 
+void PeakcalcSteps::end_of_run(ParameterSet&, FrameState&) {
+    if (summary_csv) summary_csv->close();
+}
+
 }  // namespace korva
