@@ -186,8 +186,10 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
     std::vector<float> dis_save(static_cast<std::size_t>(npw2), 0.0f);
     textio::Progress progress(st.cl, program_);
     progress.begin(p.tdsim_params.nsims, "records");
-    result =
-        simulate(p, st, acc_save.data(), vel_save.data(), dis_save.data(), {threads, &progress});
+    progress.counted([&] {
+        result = simulate(p, st, acc_save.data(), vel_save.data(), dis_save.data(),
+                          {threads, &progress});
+    });
     progress.end();
 
     // the means about to be written, and the saved series, are numbers (finite.hpp)
