@@ -23,6 +23,7 @@
 #include "textio/finite.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
+#include "textio/stop.hpp"
 #include "textio/text.hpp"
 
 namespace {
@@ -307,8 +308,11 @@ void run(const textio::CommandLine& cl) {
     std::ofstream sum = textio::open_output_file(sum_name, "summary file");
     try {
         Triple t;
+        int64_t done = 0;
         while (next_triple(ctl, ctl_name, t)) {
+            textio::check_stop(done, -1, "tables");  // a stop asked for ends the run here
             process(t, log_values, cl.csv, inputs);
+            ++done;
             textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
         }
         textio::close_output_file(sum, "summary file \"" + sum_name + "\"");
