@@ -1,5 +1,7 @@
 #include "shard/shard.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -263,13 +265,29 @@ Run::Run(std::string program, const textio::CommandLine& cl) : program_(std::mov
     mode_ = Mode::shard;
     number_ = parse_shard_number(cl.value("shard"));
     dir_ = cl.value("shard-dir", shard_folder_name(number_.k, number_.n));
+    // The folder is made (or an earlier shard's emptied of its manifest) only when the run
+    // first writes into it: a run refused or failed before then leaves no folder behind,
+    // and an earlier shard's folder as it was. Here only whether it can be made is checked.
+    fs::path existing = fs::absolute(dir_);
+    std::error_code ec;
+    while (!fs::exists(existing, ec) && existing.has_relative_path())
+        existing = existing.parent_path();
+    if (!fs::is_directory(existing, ec) || ::access(existing.c_str(), W_OK | X_OK) != 0)
+        throw textio::Fatal(
+            dir_ + ": the shard folder cannot be made (" + existing.string() +
+            (fs::is_directory(existing, ec) ? " is not writable)" : " is not a folder)"));
+    start_ = local_time_now();
+}
+
+void Run::make_folder() {
+    if (folder_made_) return;
     std::error_code ec;
     fs::create_directories(dir_, ec);
     if (ec || !fs::is_directory(dir_))
         throw textio::Fatal(dir_ + ": the shard folder cannot be made (" + ec.message() + ")");
     // an earlier manifest would vouch for parts this run is about to replace
     fs::remove(fs::path(dir_) / kManifestName, ec);
-    start_ = local_time_now();
+    folder_made_ = true;
 }
 
 const std::string& Run::input(const std::string& name) {
@@ -367,6 +385,7 @@ std::vector<float> Run::values(int64_t i) const {
 
 std::string Run::record_file(const std::string& name) {
     if (mode_ == Mode::shard) {
+        make_folder();
         files_.push_back(name);
         return (fs::path(dir_) / name).string();
     }
@@ -423,6 +442,7 @@ void Run::run_stop_time(std::string& time) const {
 
 void Run::finish() {
     if (mode_ != Mode::shard) return;
+    make_folder();
     std::string m = std::string(kManifestHeading) + "\n";
     m += "program " + program_ + "\n";
     m += "folder " + fs::current_path().string() + "\n";

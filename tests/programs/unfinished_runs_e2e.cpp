@@ -37,15 +37,32 @@ void write_file(const fs::path& file, const std::string& text) {
     out << text;
 }
 
-// Every file of the folder by name with its bytes, the runs' own scratch files (".stdin")
-// aside.
+// Every file of the folder by name with its bytes (a folder in it by its name alone), the
+// runs' own scratch files (".stdin") aside.
 std::map<std::string, std::string> folder(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
-        if (name[0] != '.') files[name] = slurp(e.path());
+        if (name[0] == '.') continue;
+        files[name] = e.is_regular_file() ? slurp(e.path()) : std::string("(a folder)");
     }
     return files;
+}
+
+// How the folder differs from what it held: the names of the files made, removed or
+// changed; empty when it holds the same files with the same bytes.
+std::string changes(const std::map<std::string, std::string>& now,
+                    const std::map<std::string, std::string>& was) {
+    std::string c;
+    for (const auto& [name, bytes] : now) {
+        if (!was.count(name))
+            c += " made " + name + ";";
+        else if (was.at(name) != bytes)
+            c += " changed " + name + ";";
+    }
+    for (const auto& [name, bytes] : was)
+        if (!now.count(name)) c += " removed " + name + ";";
+    return c;
 }
 
 // The text with the lines that carry the clock (dates, times, elapsed seconds) left out.
@@ -327,7 +344,13 @@ TEST(UnfinishedRuns, EarlierFilesStayUntilANormalRunReplacesThem) {
         before = folder(dir);
         const auto start = e2e::run_program(c.program, dir, c.at_start.input, 60, c.at_start.args);
         EXPECT_EQ(start.status, c.at_start_status);
-        EXPECT_EQ(folder(dir), before) << "refused at the start";
+        EXPECT_EQ(changes(folder(dir), before), "") << "refused at the start";
+        if (c.program != "gridquot" && c.at_start_status == 1) {  // nor a shard folder
+            std::vector<std::string> args = c.at_start.args;
+            args.insert(args.end(), {"--shard", "1/2"});
+            EXPECT_EQ(e2e::run_program(c.program, dir, c.at_start.input, 60, args).status, 1);
+            EXPECT_EQ(changes(folder(dir), before), "") << "a shard refused at the start";
+        }
 
         for (const auto& [signo, status, name] : std::vector<std::tuple<int, int, std::string>>{
                  {SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}}) {
@@ -354,7 +377,7 @@ TEST(UnfinishedRuns, EarlierFilesStayUntilANormalRunReplacesThem) {
         const auto after = folder(dir);
         for (const auto& [name, bytes] : earlier) {
             ASSERT_TRUE(after.count(name)) << name;
-            EXPECT_EQ(without_clock(after.at(name)), without_clock(bytes)) << name;
+            EXPECT_TRUE(without_clock(after.at(name)) == without_clock(bytes)) << name;
         }
         for (const auto& [name, bytes] : after)
             EXPECT_FALSE(name.ends_with(".partial")) << "left unfinished: " << name;
