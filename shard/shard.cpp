@@ -57,11 +57,13 @@ std::pair<std::string, std::string> name_and_checksum(const std::string& rest,
     return {rest.substr(65), rest.substr(0, 64)};
 }
 
+// Written under its unfinished name and then given its name, so that it is never half there.
 void write_text_file(const fs::path& path, const std::string& text, const std::string& what) {
-    std::ofstream os(path, std::ios::binary | std::ios::trunc);
-    os << text;
+    std::ofstream os;
+    if (textio::open_unfinished(os, path.string())) os << text;
     os.close();
     if (!os) throw textio::Fatal(path.string() + ": the " + what + " cannot be written");
+    textio::put_in_place(os);
 }
 
 }  // namespace
@@ -458,13 +460,7 @@ void Run::finish() {
         m += "file " + sha256_file((fs::path(dir_) / name).string()) + " " + name + "\n";
     m += "start " + start_ + "\n";
     m += "stop " + local_time_now() + "\n";
-    // written under another name and renamed, so a manifest is never half there
-    const fs::path tmp = fs::path(dir_) / (std::string(kManifestName) + ".tmp");
-    write_text_file(tmp, m, "manifest");
-    std::error_code ec;
-    fs::rename(tmp, fs::path(dir_) / kManifestName, ec);
-    if (ec)
-        throw textio::Fatal(dir_ + ": the manifest cannot be put in place (" + ec.message() + ")");
+    write_text_file(fs::path(dir_) / kManifestName, m, "manifest");
 }
 
 }  // namespace shard
