@@ -65,12 +65,13 @@ std::string unfinished_name(const std::string& path) { return path + kUnfinished
 bool open_unfinished(std::ofstream& os, const std::string& path) {
     std::error_code ec;
     fs::path real = path;
+    fs::file_status status = fs::symlink_status(real, ec);
     // a link keeps pointing where it did: its target is replaced
-    if (fs::is_symlink(fs::symlink_status(real, ec))) {
+    if (fs::is_symlink(status)) {
         const fs::path target = fs::canonical(real, ec);
         if (!ec) real = target;
+        status = fs::status(real, ec);
     }
-    const fs::file_status status = fs::status(real, ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         // a device or a pipe is written as it is: it cannot be replaced
         os.open(path, std::ios::out | std::ios::trunc);

@@ -189,56 +189,59 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         progress.begin(std::max(nsims_total, int32_t{0}), "records");
         std::vector<std::vector<float>> noise(static_cast<std::size_t>(threads));
         int32_t nfiles = 0;
-        recipes::ordered_parallel_staged(
-            nsims_drawn, threads,
-            [&](int32_t i) {
-                StreamState share;
-                if (own(i + 1)) {
-                    share = take_share(p, synthesis, threads);
-                } else {
-                    synthesis.skip_noise(p.tdsim_params.iseed, p.state.random);
-                }
-                return share;
-            },
-            [&](int32_t i, int32_t w, StreamState& share) {
-                std::vector<float> acc;
-                if (!own(i + 1)) return acc;
-                auto& mine = noise[static_cast<std::size_t>(w)];
-                mine.resize(static_cast<std::size_t>(npw2));
-                draw_share(p, synthesis, threads, share, mine.data());
-                acc.resize(static_cast<std::size_t>(npw2));
-                synthesis.shape(mine.data(), acc.data());
-                return acc;
-            },
-            [&](int32_t i, std::vector<float>& acc) {
-                // the progress line of each record before the name of its file
-                if (progress.item_lines()) {
-                    textio::write(con.out(), "3(A,I3),A", "+ Patience! Computing accelerogram # ",
-                                  i + 1, " of ", nsims_total);
-                    con.out().flush();
-                }
-                if (saved(i + 1)) {
-                    ++nfiles;
-                    if (!acc.empty()) {  // empty: another shard's record
-                        // a number that no longer fits the name stops the run here: the files
-                        // written so far are complete and closed
-                        const std::string fname = smc_file_name(stem, nfiles);
-                        textio::refuse_input(fname, "SMC file", inputs);
-                        textio::require_finite(fname, "simulation " + std::to_string(i + 1),
-                                               "acceleration", std::span<const float>(acc));
-                        write_accelerogram(shards.record_file(fname), acc.data(), npw2,
-                                           p.tdsim_params.dt, p.lowcut_filter__params.fcut,
-                                           accwrite_comments(run, nfiles, i + 1));
-                        if (cl.csv) {
-                            const std::string csv = textio::csv_name_beside(fname);
-                            textio::refuse_input(csv, "SMC CSV file", inputs);
-                            write_accelerogram_csv(shards.record_file(csv), acc.data(), npw2,
-                                                   p.tdsim_params.dt);
+        progress.counted([&] {
+            recipes::ordered_parallel_staged(
+                nsims_drawn, threads,
+                [&](int32_t i) {
+                    StreamState share;
+                    if (own(i + 1)) {
+                        share = take_share(p, synthesis, threads);
+                    } else {
+                        synthesis.skip_noise(p.tdsim_params.iseed, p.state.random);
+                    }
+                    return share;
+                },
+                [&](int32_t i, int32_t w, StreamState& share) {
+                    std::vector<float> acc;
+                    if (!own(i + 1)) return acc;
+                    auto& mine = noise[static_cast<std::size_t>(w)];
+                    mine.resize(static_cast<std::size_t>(npw2));
+                    draw_share(p, synthesis, threads, share, mine.data());
+                    acc.resize(static_cast<std::size_t>(npw2));
+                    synthesis.shape(mine.data(), acc.data());
+                    return acc;
+                },
+                [&](int32_t i, std::vector<float>& acc) {
+                    // the progress line of each record before the name of its file
+                    if (progress.item_lines()) {
+                        textio::write(con.out(), "3(A,I3),A",
+                                      "+ Patience! Computing accelerogram # ", i + 1, " of ",
+                                      nsims_total);
+                        con.out().flush();
+                    }
+                    if (saved(i + 1)) {
+                        ++nfiles;
+                        if (!acc.empty()) {  // empty: another shard's record
+                            // a number that no longer fits the name stops the run here: the files
+                            // written so far are complete and closed
+                            const std::string fname = smc_file_name(stem, nfiles);
+                            textio::refuse_input(fname, "SMC file", inputs);
+                            textio::require_finite(fname, "simulation " + std::to_string(i + 1),
+                                                   "acceleration", std::span<const float>(acc));
+                            write_accelerogram(shards.record_file(fname), acc.data(), npw2,
+                                               p.tdsim_params.dt, p.lowcut_filter__params.fcut,
+                                               accwrite_comments(run, nfiles, i + 1));
+                            if (cl.csv) {
+                                const std::string csv = textio::csv_name_beside(fname);
+                                textio::refuse_input(csv, "SMC CSV file", inputs);
+                                write_accelerogram_csv(shards.record_file(csv), acc.data(), npw2,
+                                                       p.tdsim_params.dt);
+                            }
                         }
                     }
-                }
-                progress.advance();  // a stop asked for ends the run here, its file written
-            });
+                    progress.advance();  // a stop asked for ends the run here, its file written
+                });
+        });
         progress.end();
         if (shards.merging()) {
             for (int32_t k = 1; k <= nsaved; ++k) {

@@ -219,51 +219,54 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
     std::vector<std::vector<float>> psv(static_cast<std::size_t>(npairs));
     std::size_t next_case = 0;
 
-    recipes::ordered_parallel_staged(
-        ntasks, threads,
-        [&](int32_t t) {
-            const int32_t j = t / nsims;
-            if (t % nsims == 0) lay_out(j);
-            return take_share(sim, *pair_work[static_cast<std::size_t>(j)].synthesis, threads);
-        },
-        [&](int32_t t, int32_t w, StreamState& share) {
-            const PairWork& pw = pair_work[static_cast<std::size_t>(t / nsims)];
-            auto& mine = workers[static_cast<std::size_t>(w)];
-            if (!mine || static_cast<int32_t>(mine->acc.size()) != pw.npw2) {
-                mine.reset();  // the old arrays go before the new ones are obtained
-                mine = std::make_unique<RecordWork>(pw.npw2);
-            }
-            RecordWork& work = *mine;
-            draw_share(sim, *pw.synthesis, threads, share, work.noise.data());
-            pw.synthesis->shape(work.noise.data(), work.acc.data());
-            return pw.sums->measure(work, t % nsims + 1, 0, nullptr, nullptr, nullptr);
-        },
-        [&](int32_t t, RecordValues& v) {
-            progress.check_stop();  // between records, counting the cases written
-            const int32_t j = t / nsims;
-            PairWork& pw = pair_work[static_cast<std::size_t>(j)];
-            pw.sums->add(v);
-            if (t % nsims != nsims - 1) return;
+    progress.counted([&] {
+        recipes::ordered_parallel_staged(
+            ntasks, threads,
+            [&](int32_t t) {
+                const int32_t j = t / nsims;
+                if (t % nsims == 0) lay_out(j);
+                return take_share(sim, *pair_work[static_cast<std::size_t>(j)].synthesis, threads);
+            },
+            [&](int32_t t, int32_t w, StreamState& share) {
+                const PairWork& pw = pair_work[static_cast<std::size_t>(t / nsims)];
+                auto& mine = workers[static_cast<std::size_t>(w)];
+                if (!mine || static_cast<int32_t>(mine->acc.size()) != pw.npw2) {
+                    mine.reset();  // the old arrays go before the new ones are obtained
+                    mine = std::make_unique<RecordWork>(pw.npw2);
+                }
+                RecordWork& work = *mine;
+                draw_share(sim, *pw.synthesis, threads, share, work.noise.data());
+                pw.synthesis->shape(work.noise.data(), work.acc.data());
+                return pw.sums->measure(work, t % nsims + 1, 0, nullptr, nullptr, nullptr);
+            },
+            [&](int32_t t, RecordValues& v) {
+                progress.check_stop();  // between records, counting the cases written
+                const int32_t j = t / nsims;
+                PairWork& pw = pair_work[static_cast<std::size_t>(j)];
+                pw.sums->add(v);
+                if (t % nsims != nsims - 1) return;
 
-            // the pair's means, then every case that now has its results
-            const TdResult stats = pw.sums->statistics(nsims);
-            CaseResult& res = results[static_cast<std::size_t>(j)];
-            res.pga = stats.pga.mean;
-            res.pgv = stats.pgv.mean;
-            res.arias = stats.arias.mean;
-            std::vector<float>& mean_psv = psv[static_cast<std::size_t>(j)];
-            for (const MeanSd& o : stats.psv) mean_psv.push_back(o.mean);
-            pw = PairWork{};
-            pair_done[static_cast<std::size_t>(j)] = 1;
-            while (next_case < cases.size() && pair_done[plan.pair_of[next_case]] != 0) {
-                const int32_t pj = plan.pair_of[next_case];
-                CaseResult r = results[static_cast<std::size_t>(pj)];
-                const int32_t k = plan.osc_of[next_case];
-                if (k >= 0) r.psv = psv[static_cast<std::size_t>(pj)][static_cast<std::size_t>(k)];
-                write_case(cases[next_case], r);
-                ++next_case;
-            }
-        });
+                // the pair's means, then every case that now has its results
+                const TdResult stats = pw.sums->statistics(nsims);
+                CaseResult& res = results[static_cast<std::size_t>(j)];
+                res.pga = stats.pga.mean;
+                res.pgv = stats.pgv.mean;
+                res.arias = stats.arias.mean;
+                std::vector<float>& mean_psv = psv[static_cast<std::size_t>(j)];
+                for (const MeanSd& o : stats.psv) mean_psv.push_back(o.mean);
+                pw = PairWork{};
+                pair_done[static_cast<std::size_t>(j)] = 1;
+                while (next_case < cases.size() && pair_done[plan.pair_of[next_case]] != 0) {
+                    const int32_t pj = plan.pair_of[next_case];
+                    CaseResult r = results[static_cast<std::size_t>(pj)];
+                    const int32_t k = plan.osc_of[next_case];
+                    if (k >= 0)
+                        r.psv = psv[static_cast<std::size_t>(pj)][static_cast<std::size_t>(k)];
+                    write_case(cases[next_case], r);
+                    ++next_case;
+                }
+            });
+    });
 }
 
 // One case's line of the column file: psa in cm/s^2 and in g at a positive period; pga

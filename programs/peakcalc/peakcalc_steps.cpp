@@ -222,6 +222,8 @@ void PeakcalcSteps::compute_pair(ParameterSet& p, FrameState& st) {
             }
             progress.advance();
         });
+    // a stop inside an ordinate ends the run here, saying how many are done
+    progress.check_stop();
     progress.end();
     // A failed ground-motion peak ends the run here; a failed period once the lines
     // before it are written.

@@ -595,17 +595,19 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
             for (int32_t w = 0; w < std::min(threads, nown); ++w)
                 workers.push_back(std::make_unique<ParameterSet>(p));
             progress.begin(nown, "cells");
-            recipes::ordered_parallel(
-                nown, threads,
-                [&](int32_t k, int32_t w) {
-                    return compute_cell(*workers[static_cast<std::size_t>(w)], g, ordinates, mode,
-                                        first + k);
-                },
-                [&](int32_t k, Cell& cell) {
-                    cells[static_cast<std::size_t>(first + k)] = std::move(cell);
-                    progress.advance();
-                },
-                ncells);  // every cell is kept for the tables: no window to hold a worker back
+            progress.counted([&] {
+                recipes::ordered_parallel(
+                    nown, threads,
+                    [&](int32_t k, int32_t w) {
+                        return compute_cell(*workers[static_cast<std::size_t>(w)], g, ordinates,
+                                            mode, first + k);
+                    },
+                    [&](int32_t k, Cell& cell) {
+                        cells[static_cast<std::size_t>(first + k)] = std::move(cell);
+                        progress.advance();
+                    },
+                    ncells);  // every cell is kept for the tables: no window to hold a worker back
+            });
             progress.end();
         }
 

@@ -239,65 +239,68 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         std::ostream& out = con.out();
         const char* const layout = "A,1X,F5.2,1X,F6.1,1X,F5.2";
         std::string t_start(11, ' ');
-        recipes::ordered_parallel(
-            ncases, threads,
-            [&](int32_t k, int32_t w) {
-                if (!run.computes(k)) {  // a merge: the values come from the parts
-                    CaseMotion m;
-                    get_time(m.t_start, 11);
-                    get_time(m.t_stop, 11);
-                    return m;
-                }
-                const Case& c = cases[static_cast<std::size_t>(k)];
-                return compute_case(worker(w), c,
-                                    pair_motion[static_cast<std::size_t>(scan.pair_of[k])], mode);
-            },
-            [&](int32_t k, CaseMotion& m) {
-                if (!run.owns(k)) {  // another shard's case
-                    progress.advance();
-                    return;
-                }
-                const Case& c = cases[static_cast<std::size_t>(k)];
-                const PairMotion& pm = pair_motion[static_cast<std::size_t>(
-                    scan.pair_of[static_cast<std::size_t>(k)])];
-                out << pm.console;
-                if (pm.failure) {
-                    out.flush();
-                    std::rethrow_exception(pm.failure);
-                }
-                t_start = m.t_start;
-                write_time_start(summary, t_start);
-                if (progress.item_lines()) {
-                    textio::write(out, "A", "");
-                    const char* patience =
-                        c.perosc < 0.0f
-                            ? "+ Patience! Computing pgv for perosc, r, m = "
-                            : (c.perosc == 0.0f ? "+ Patience! Computing pga for perosc, r, m = "
-                                                : "+ Patience! Computing psa for perosc, r, m = ");
-                    textio::write(out, layout, patience, c.perosc, c.r, c.amag);
-                }
-                out << m.console;
-                if (m.failure) {
-                    out.flush();
-                    std::rethrow_exception(m.failure);
-                }
-                if (c.perosc <= 0.0f) write_stop_lines(p, summary, c, t_start, m.t_stop);
-                float value = m.value;
-                float arias = pm.arias;
-                if (run.merging()) {
-                    const std::vector<float> v = run.values(k);
-                    value = v.at(0);
-                    arias = v.at(1);
-                }
-                run.record(f_column, k, {value, arias});
-                const float value_g = c.perosc < 0.0f ? value : value * kGPerGal;
-                write_case_line(column, k + 1, c, value, value_g, arias);
-                if (csv) write_case_csv_row(*csv, k + 1, c, value, value_g, arias);
-                column.flush();
-                summary.flush();
-                progress.advance();  // a stop asked for ends the run here, the case written
-            },
-            ncases);  // a case's result is a few lines: no window to hold a worker back
+        progress.counted([&] {
+            recipes::ordered_parallel(
+                ncases, threads,
+                [&](int32_t k, int32_t w) {
+                    if (!run.computes(k)) {  // a merge: the values come from the parts
+                        CaseMotion m;
+                        get_time(m.t_start, 11);
+                        get_time(m.t_stop, 11);
+                        return m;
+                    }
+                    const Case& c = cases[static_cast<std::size_t>(k)];
+                    return compute_case(
+                        worker(w), c, pair_motion[static_cast<std::size_t>(scan.pair_of[k])], mode);
+                },
+                [&](int32_t k, CaseMotion& m) {
+                    if (!run.owns(k)) {  // another shard's case
+                        progress.advance();
+                        return;
+                    }
+                    const Case& c = cases[static_cast<std::size_t>(k)];
+                    const PairMotion& pm = pair_motion[static_cast<std::size_t>(
+                        scan.pair_of[static_cast<std::size_t>(k)])];
+                    out << pm.console;
+                    if (pm.failure) {
+                        out.flush();
+                        std::rethrow_exception(pm.failure);
+                    }
+                    t_start = m.t_start;
+                    write_time_start(summary, t_start);
+                    if (progress.item_lines()) {
+                        textio::write(out, "A", "");
+                        const char* patience =
+                            c.perosc < 0.0f
+                                ? "+ Patience! Computing pgv for perosc, r, m = "
+                                : (c.perosc == 0.0f
+                                       ? "+ Patience! Computing pga for perosc, r, m = "
+                                       : "+ Patience! Computing psa for perosc, r, m = ");
+                        textio::write(out, layout, patience, c.perosc, c.r, c.amag);
+                    }
+                    out << m.console;
+                    if (m.failure) {
+                        out.flush();
+                        std::rethrow_exception(m.failure);
+                    }
+                    if (c.perosc <= 0.0f) write_stop_lines(p, summary, c, t_start, m.t_stop);
+                    float value = m.value;
+                    float arias = pm.arias;
+                    if (run.merging()) {
+                        const std::vector<float> v = run.values(k);
+                        value = v.at(0);
+                        arias = v.at(1);
+                    }
+                    run.record(f_column, k, {value, arias});
+                    const float value_g = c.perosc < 0.0f ? value : value * kGPerGal;
+                    write_case_line(column, k + 1, c, value, value_g, arias);
+                    if (csv) write_case_csv_row(*csv, k + 1, c, value, value_g, arias);
+                    column.flush();
+                    summary.flush();
+                    progress.advance();  // a stop asked for ends the run here, the case written
+                },
+                ncases);  // a case's result is a few lines: no window to hold a worker back
+        });
         progress.end();
         if (scan.list.failure) std::rethrow_exception(scan.list.failure);
 
