@@ -14,6 +14,7 @@
 #include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
+#include "textio/stop.hpp"
 
 namespace korva {
 
@@ -214,7 +215,13 @@ void smcwrite(const std::string& fname, float* y, std::vector<std::string>& text
 
     for (int32_t i = 0; i < npts; ++i)
         if (std::fabs(y[i]) < kSmallestSample) y[i] = 0.0f;
-    textio::write(out, "8(1P,E10.4E1)", std::span<const float>(y, npts));
+    // in blocks of whole lines, with a stop check between them (a long record)
+    constexpr int32_t kBlock = 8 * textio::kStopStride;
+    for (int32_t i0 = 0; i0 < npts; i0 += kBlock) {
+        textio::stop_point();
+        textio::write(out, "8(1P,E10.4E1)",
+                      std::span<const float>(y + i0, std::min(kBlock, npts - i0)));
+    }
 
     out.close();
     if (!out) throw textio::Fatal("error while writing SMC file '" + fname + "'");
