@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -167,7 +168,12 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
         // simulation s is the same whatever nsims_start and nsims are; only the records that
         // are saved are shaped. The stream is drawn in order, the records are shaped on
         // several threads and written, with their progress lines, in order.
-        const RecordSynthesis synthesis(p, nstart, nstop, npw2, te);
+        // (a stop while its tables are formed counts the records as not begun)
+        textio::Progress progress(cl, "accwrite");
+        progress.begin(std::max(nsims_total, int32_t{0}), "records");
+        std::optional<RecordSynthesis> formed;
+        progress.counted([&] { formed.emplace(p, nstart, nstop, npw2, te); });
+        const RecordSynthesis& synthesis = *formed;
         const int32_t first_saved = std::max(nsims_start, int32_t{1});
         const int32_t nsave = p.tdsim_params.nsims;
         auto saved = [&](int32_t isim) {
@@ -185,8 +191,6 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                               ? first_saved - 1 + static_cast<int32_t>(shards.owned_end())
                               : 0;
         if (shards.merging()) nsims_drawn = 0;
-        textio::Progress progress(cl, "accwrite");
-        progress.begin(std::max(nsims_total, int32_t{0}), "records");
         std::vector<std::vector<float>> noise(static_cast<std::size_t>(threads));
         int32_t nfiles = 0;
         progress.counted([&] {

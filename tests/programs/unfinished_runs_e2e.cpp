@@ -384,4 +384,50 @@ TEST(UnfinishedRuns, EarlierFilesStayUntilANormalRunReplacesThem) {
     }
 }
 
+// A signal stops a run within one long record too: each program below synthesises one
+// record of 2^23 samples, and the stop is reported before the record is counted.
+TEST(UnfinishedRuns, ASignalEndsARunInsideOneLongRecord) {
+    struct Case {
+        std::string program;
+        std::string summary;
+        RunInput run;
+        std::string how_far;
+    };
+    const std::string answers = "m\nlong.params\n";
+    const std::vector<Case> cases = {
+        {"wavesynt",
+         "w.sum",
+         {answers + "w.sum\nn\n20\n6.5\nn\nn\n", {"--threads", "1"}},
+         " after 0 of 1 records"},
+        {"spekstat",
+         "s.sum",
+         {answers + "s.sum\nn\n20\n6.5\nn\ns.fs\nn\n", {"--threads", "1"}},
+         " after 0 of 1 records"},
+        {"gridsynt", "gs.sum", {"", {"gs.ctl", "--threads", "1"}}, " after 0 of 1 cases"},
+        {"accwrite", "aw.sum", {"", {"aw.ctl", "--threads", "1"}}, " after 0 of 1 records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const fs::path dir = e2e::scratch_dir("long_record_" + c.program);
+        write_file(dir / "long.params", model(kTimingLine, " 1.3 0.000004 10.0 123.0 1 0"));
+        write_file(dir / "gs.ctl",
+                   case_list("long.params", "gs.sum", "gs.col", " 0.05 0.2 6.5 20.0\n"));
+        write_file(dir / "aw.ctl",
+                   accwrite_control("aw.sum", "long.params", " 6.5 20.0", " 1 1 1"));
+        const fs::path unfinished = dir / (c.summary + ".partial");
+        std::optional<std::chrono::steady_clock::time_point> opened;
+        const auto ready = [&](const std::string&) {
+            if (!opened && fs::exists(unfinished)) opened = std::chrono::steady_clock::now();
+            return opened &&
+                   std::chrono::steady_clock::now() - *opened > std::chrono::milliseconds(200);
+        };
+        const auto r =
+            e2e::run_and_signal_when(c.program, dir, c.run.input, c.run.args, ready, SIGTERM, 120);
+        EXPECT_EQ(r.status, 143);
+        ASSERT_EQ(r.err.size(), 1u);
+        EXPECT_EQ(r.err[0], c.program + " stopped by SIGTERM" + c.how_far);
+        EXPECT_EQ(last_line(slurp(unfinished)), " *** Run not finished: " + r.err[0]);
+    }
+}
+
 }  // namespace
