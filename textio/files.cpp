@@ -1,6 +1,5 @@
 #include "textio/files.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <system_error>
