@@ -14,6 +14,7 @@
 #include "td_subs/avgsq_realft.hpp"
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
+#include "textio/stop.hpp"
 
 namespace korva {
 
@@ -190,6 +191,7 @@ RecordSynthesis::RecordSynthesis(ParameterSet& p, int32_t nstart, int32_t nstop,
 RecordSynthesis::~RecordSynthesis() = default;
 
 void RecordSynthesis::form_block(ParameterSet& q, int32_t b) const {
+    if ((b & 63) == 0) textio::stop_point();  // the tables of a long record
     const float dt = dt_;
     const auto& w = q.wind_params;
     const int32_t i1 = static_cast<int32_t>(static_cast<int64_t>(nwin_) * (b + 1) / blocks_);
@@ -244,6 +246,7 @@ void RecordSynthesis::draw_noise(int32_t& iseed, RandomState& random, float* wor
     // The uniform deviate is centred in the precision ran1 returns it and rounded when
     // stored.
     for (int32_t i = nstart_; i <= nstop_; ++i) {
+        if (((i - nstart_) & (textio::kStopStride - 1)) == 0) textio::stop_point();
         if (iran_type_ == 0) {
             work[i - 1] = gasdev(iseed, random);
         } else {
@@ -256,7 +259,10 @@ void RecordSynthesis::draw_noise(int32_t& iseed, RandomState& random, float* wor
 void RecordSynthesis::skip_noise(int32_t& iseed, RandomState& random) const {
     const int32_t count = nstop_ - nstart_ + 1;
     if (iran_type_ != 0) {
-        for (int32_t d = 0; d < count; ++d) ran1(iseed, random);
+        for (int32_t d = 0; d < count; ++d) {
+            if ((d & (textio::kStopStride - 1)) == 0) textio::stop_point();
+            ran1(iseed, random);
+        }
         return;
     }
     // gasdev's steps without the logarithm and root of each accepted pair: a pair whose
@@ -290,6 +296,7 @@ void RecordSynthesis::shape(float* work, float* acc) const {
         for (int32_t i = nstart_; i <= nstop_; ++i) work[i - 1] *= window_[i - nstart_];
     }
 
+    textio::stop_point();
     realft(work, npw2, +1);
 
     // Normalise the noise spectrum to unit mean-square amplitude.
@@ -306,6 +313,7 @@ void RecordSynthesis::shape(float* work, float* acc) const {
     work[0] = 0.0f;  // no zero-frequency component
     work[1] = nyquist_amp_ * work[1] / s;
 
+    textio::stop_point();
     realft(work, npw2, -1);
 
     // 2/npw2 inverts realft; 1/dt turns the amplitude in cm/s into acceleration in cm/s^2.

@@ -6,6 +6,7 @@
 #include "rvtdsubs/spect_amp.hpp"
 #include "td_subs/fork.hpp"
 #include "textio/layout.hpp"
+#include "textio/stop.hpp"
 
 namespace korva {
 
@@ -59,6 +60,7 @@ std::vector<FstdRow> fstd_rows(ParameterSet& p, FourierSums& fs, int32_t nsims) 
     std::vector<FstdRow> rows(static_cast<std::size_t>(fs.nf));
     const float rn = 1.0f / static_cast<float>(nsims);
     for (int32_t i = 0; i < fs.nf; ++i) {
+        if ((i & (textio::kStopStride - 1)) == 0) textio::stop_point();  // a long record
         fs.sum[i] = rn * fs.sum[i];
         fs.sum_sq[i] = std::sqrt(rn * fs.sum_sq[i]);
         FstdRow& row = rows[static_cast<std::size_t>(i)];
@@ -79,7 +81,9 @@ constexpr const char* kFstdRow = "1P,2(2X,E11.4),4(1X,E11.4)";
 void write_fstd_file(std::ostream& os, std::string_view name, const std::vector<FstdRow>& rows) {
     textio::write(os, kFstdHeading, fstd_label("frq:", name), fstd_label("fas:", name), "lastfas",
                   "E(fa^2)^1/2", "E(fa)", "E(^2)/E");
-    for (const FstdRow& r : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if ((i & (textio::kStopStride - 1)) == 0) textio::stop_point();  // a long record
+        const FstdRow& r = rows[i];
         textio::write(os, kFstdRow, r.freq, r.model, r.last, r.rms, r.mean, r.ratio);
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "textio/fatal.hpp"
+#include "textio/files.hpp"
 
 #ifdef KORVA_HAVE_HDF5
 #include <hdf5.h>
@@ -138,7 +139,7 @@ bool hdf5_available() { return true; }
 
 void write_oq_table(const std::string& path, const OqTable& table, const std::string& metric) {
     check_table(table, "OpenQuake table file \"" + path + "\" not written");
-    const std::string tmp = path + ".part";
+    const std::string tmp = textio::unfinished_name(path);
     {
         QuietHdf5 quiet;
         H5PLset_loading_state(0);  // no filter plugins: the tables use no filter

@@ -25,7 +25,7 @@ namespace oq_table {
 bool hdf5_available();
 
 // Checks the table (check_table) and writes it to `path`, created or replaced. The file
-// appears only when it is whole: it is written under a temporary name beside it and then
+// appears only when it is whole: it is written under its unfinished name beside it and then
 // renamed. Throws textio::Fatal naming the file when it cannot be written, and when this
 // build has no HDF5.
 void write_oq_table(const std::string& path, const OqTable& table, const std::string& metric);

@@ -1,6 +1,7 @@
 #include "recipes/error.hpp"
 
 #include <iostream>
+#include <string>
 
 #include "textio/layout.hpp"
 

@@ -21,16 +21,12 @@ namespace korva {
 
 // A fatal numerical failure. Its console message is written before it is thrown; its
 // diagnostic (standard error) is empty until a program names the item that failed.
-class NumericalFailure : public textio::Fatal {
+class NumericalFailure : public textio::ConsoleFailure {
 public:
     explicit NumericalFailure(std::string message, std::string diagnostic = {})
-        : textio::Fatal(diagnostic), message_(std::move(message)) {}
-    // The console text, leading blank included.
-    const std::string& message() const { return message_; }
+        : textio::ConsoleFailure(std::move(message), std::move(diagnostic)) {}
+    // message(): the console text, leading blank included.
     bool named() const { return !diagnostic().empty(); }
-
-private:
-    std::string message_;
 };
 
 // Writes `message` unchanged (leading blank included) as one line on standard output,

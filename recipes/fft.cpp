@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "recipes/error.hpp"
+#include "textio/stop.hpp"
 
 namespace korva {
 
@@ -16,6 +17,7 @@ void four1(float* data, int32_t nn, int32_t isign) {
     // Bit-reversal reordering.
     int32_t j = 1;
     for (int32_t i = 1; i <= n - 1; i += 2) {
+        if ((i & (2 * textio::kStopStride - 1)) == 1) textio::stop_point();  // a long record
         if (j > i) {
             std::swap(d[j], d[i]);
             std::swap(d[j + 1], d[i + 1]);
@@ -32,6 +34,7 @@ void four1(float* data, int32_t nn, int32_t isign) {
     // recurrence in double precision and rounded to 32 bits where it multiplies the data.
     int32_t mmax = 2;
     while (n > mmax) {
+        textio::stop_point();  // once a stage
         const int32_t istep = 2 * mmax;
         const double theta = 6.28318530717959 / static_cast<double>(isign * mmax);
         const double s_half = std::sin(0.5 * theta);
@@ -80,6 +83,7 @@ void realft(float* data, int32_t n, int32_t isign) {
     double wi = wpi;
     const int32_t n2p3 = n + 3;
     for (int32_t i = 2; i <= n / 4; ++i) {
+        if ((i & (textio::kStopStride - 1)) == 0) textio::stop_point();  // a long record
         const int32_t i1 = 2 * i - 1;
         const int32_t i2 = i1 + 1;
         const int32_t i3 = n2p3 - i2;

@@ -7,6 +7,7 @@
 
 #include "recipes/error.hpp"
 #include "textio/fatal.hpp"
+#include "textio/stop.hpp"
 
 namespace korva {
 
@@ -130,6 +131,7 @@ void odeint(float* ystart, int32_t nvar, float x1, float x2, float eps, float h1
         y[i] = ystart[i];
     }
     for (int32_t nstp = 1; nstp <= kMaxSteps; ++nstp) {
+        if ((nstp & 63) == 0) textio::stop_point();  // a long ordinate
         derivs(x, y.data(), dydx.data());
         for (int32_t i = 0; i < nvar; ++i) {
             yscal[i] = std::fabs(y[i]) + std::fabs(h * dydx[i]) + kTiny;
@@ -174,6 +176,7 @@ void odeint_quadrature(float& ystart, float x1, float x2, float eps, float h1, f
     float dydx = 0.0f;
     g(&x, 1, &dydx);
     for (int32_t nstp = 1; nstp <= kMaxSteps; ++nstp) {
+        if ((nstp & 63) == 0) textio::stop_point();  // a long ordinate
         const float yscal = std::fabs(y) + std::fabs(h * dydx) + kTiny;
         if ((x + h - x2) * (x + h - x1) > 0.0f) {
             h = x2 - x;

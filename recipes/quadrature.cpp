@@ -6,6 +6,7 @@
 
 #include "recipes/error.hpp"
 #include "textio/fatal.hpp"
+#include "textio/stop.hpp"
 
 namespace korva {
 
@@ -95,6 +96,7 @@ void romberg(const Stage& stage, float h2_divisor, std::string_view message, flo
     std::array<float, max_stages + 1> h{};
     h[0] = 1.0f;
     for (int32_t j = 1; j <= max_stages; ++j) {
+        if (j > 8) textio::stop_point();  // a stage of thousands of points: a long ordinate
         stage(s[j - 1], j);
         if (j >= kPoints) {
             float dss = 0.0f;

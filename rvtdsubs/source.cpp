@@ -39,10 +39,11 @@ void set_corners(SourceScaleParams& sc, float amag, const TwoCornerFit& f) {
 }  // namespace
 
 void stop_illegal_numsource(int32_t numsource, std::ostream& console) {
-    textio::write(console, "A,I5,A", " !!!!!! numsource = ", numsource,
-                  ", .ne. legal value; quitting !!!!!!");
+    const std::string message = textio::format("A,I5,A", " !!!!!! numsource = ", numsource,
+                                               ", .ne. legal value; quitting !!!!!!");
+    textio::write(console, "A", message);
     console.flush();
-    throw textio::Fatal("");
+    throw textio::ConsoleFailure(message);
 }
 
 void spect_scale(ParameterSet& p, std::ostream& console) {

@@ -1,5 +1,7 @@
 #include "shard/shard.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -55,11 +57,13 @@ std::pair<std::string, std::string> name_and_checksum(const std::string& rest,
     return {rest.substr(65), rest.substr(0, 64)};
 }
 
+// Written under its unfinished name and then given its name, so that it is never half there.
 void write_text_file(const fs::path& path, const std::string& text, const std::string& what) {
-    std::ofstream os(path, std::ios::binary | std::ios::trunc);
-    os << text;
+    std::ofstream os;
+    if (textio::open_unfinished(os, path.string())) os << text;
     os.close();
     if (!os) throw textio::Fatal(path.string() + ": the " + what + " cannot be written");
+    textio::put_in_place(os);
 }
 
 }  // namespace
@@ -263,20 +267,29 @@ Run::Run(std::string program, const textio::CommandLine& cl) : program_(std::mov
     mode_ = Mode::shard;
     number_ = parse_shard_number(cl.value("shard"));
     dir_ = cl.value("shard-dir", shard_folder_name(number_.k, number_.n));
+    // The folder is made (or an earlier shard's emptied of its manifest) only when the run
+    // first writes into it: a run refused or failed before then leaves no folder behind,
+    // and an earlier shard's folder as it was. Here only whether it can be made is checked.
+    fs::path existing = fs::absolute(dir_);
     std::error_code ec;
-    made_dir_ = !fs::exists(dir_, ec);
+    while (!fs::exists(existing, ec) && existing.has_relative_path())
+        existing = existing.parent_path();
+    if (!fs::is_directory(existing, ec) || ::access(existing.c_str(), W_OK | X_OK) != 0)
+        throw textio::Fatal(
+            dir_ + ": the shard folder cannot be made (" + existing.string() +
+            (fs::is_directory(existing, ec) ? " is not writable)" : " is not a folder)"));
+    start_ = local_time_now();
+}
+
+void Run::make_folder() {
+    if (folder_made_) return;
+    std::error_code ec;
     fs::create_directories(dir_, ec);
     if (ec || !fs::is_directory(dir_))
         throw textio::Fatal(dir_ + ": the shard folder cannot be made (" + ec.message() + ")");
     // an earlier manifest would vouch for parts this run is about to replace
     fs::remove(fs::path(dir_) / kManifestName, ec);
-    start_ = local_time_now();
-}
-
-Run::~Run() {
-    // a shard refused or failed before it wrote anything leaves no folder of its own
-    std::error_code ec;
-    if (made_dir_ && fs::is_empty(dir_, ec)) fs::remove(dir_, ec);
+    folder_made_ = true;
 }
 
 const std::string& Run::input(const std::string& name) {
@@ -374,6 +387,7 @@ std::vector<float> Run::values(int64_t i) const {
 
 std::string Run::record_file(const std::string& name) {
     if (mode_ == Mode::shard) {
+        make_folder();
         files_.push_back(name);
         return (fs::path(dir_) / name).string();
     }
@@ -392,7 +406,10 @@ void Run::copy_record_file(const std::string& name) const {
         throw textio::Fatal(name + ": in none of the shards' record files");
     const fs::path to = fs::path(merge_to_) / name;
     std::error_code ec;
-    fs::copy_file(it->second, to, fs::copy_options::overwrite_existing, ec);
+    // under its unfinished name until the copy is whole, as every output file
+    const fs::path unfinished = textio::unfinished_name(to.string());
+    fs::copy_file(it->second, unfinished, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(unfinished, to, ec);
     if (ec)
         throw textio::Fatal(to.string() + ": cannot be copied from " + it->second + " (" +
                             ec.message() + ")");
@@ -427,6 +444,7 @@ void Run::run_stop_time(std::string& time) const {
 
 void Run::finish() {
     if (mode_ != Mode::shard) return;
+    make_folder();
     std::string m = std::string(kManifestHeading) + "\n";
     m += "program " + program_ + "\n";
     m += "folder " + fs::current_path().string() + "\n";
@@ -442,13 +460,7 @@ void Run::finish() {
         m += "file " + sha256_file((fs::path(dir_) / name).string()) + " " + name + "\n";
     m += "start " + start_ + "\n";
     m += "stop " + local_time_now() + "\n";
-    // written under another name and renamed, so a manifest is never half there
-    const fs::path tmp = fs::path(dir_) / (std::string(kManifestName) + ".tmp");
-    write_text_file(tmp, m, "manifest");
-    std::error_code ec;
-    fs::rename(tmp, fs::path(dir_) / kManifestName, ec);
-    if (ec)
-        throw textio::Fatal(dir_ + ": the manifest cannot be put in place (" + ec.message() + ")");
+    write_text_file(fs::path(dir_) / kManifestName, m, "manifest");
 }
 
 }  // namespace shard

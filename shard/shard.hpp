@@ -19,8 +19,9 @@
 //   run.values(i)                      merge: the values the shards recorded for item i
 //   run.finish()                       a shard's parts and manifest, written last
 //
-// A shard that ends early writes no manifest, so the merge names it as missing; a folder it
-// made and left empty is removed.
+// A shard that ends early writes no manifest, so the merge names it as missing. The
+// shard folder is made at the shard's first write into it: a run refused before then leaves
+// no folder, and an earlier shard's folder keeps its manifest.
 #pragma once
 
 #include <cstdint>
@@ -94,9 +95,6 @@ enum class Mode { whole, shard, merge };
 class Run {
 public:
     Run(std::string program, const textio::CommandLine& cl);
-    // A shard folder this run made and left empty (refused or failed before any part) is
-    // removed again.
-    ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -149,12 +147,15 @@ public:
     void finish();
 
 private:
+    // Makes the shard folder at the run's first write into it.
+    void make_folder();
+
     std::string program_;
     Mode mode_ = Mode::whole;
     ShardNumber number_;
-    std::string dir_;        // the shard folder
-    bool made_dir_ = false;  // made by this run
-    std::string merge_to_;   // the merge folder
+    std::string dir_;  // the shard folder
+    bool folder_made_ = false;
+    std::string merge_to_;  // the merge folder
     std::string control_;
     std::vector<std::pair<std::string, std::string>> inputs_;
     int64_t n_items_ = 0;

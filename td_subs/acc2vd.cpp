@@ -1,6 +1,7 @@
 #include "td_subs/acc2vd.hpp"
 
 #include "td_subs/baseline.hpp"
+#include "textio/stop.hpp"
 
 namespace korva {
 
@@ -16,6 +17,7 @@ void acc2vd(float* acc, int32_t npts, float dt, int32_t detrend, float vel0, flo
     double sum_v = 0.0;
     double sum_d = 0.0;
     for (int32_t i = 1; i < npts; ++i) {
+        if ((i & (textio::kStopStride - 1)) == 0) textio::stop_point();  // a long record
         const double a1 = acc[i - 1];
         const double a2 = acc[i];
         sum_v += half_dt * (a1 + a2);
@@ -34,6 +36,7 @@ void accsqint(float* acc, int32_t npts, float dt, int32_t detrend, float* a_sq_i
     a_sq_int[0] = 0.0f;
     double sum = 0.0;
     for (int32_t i = 1; i < npts; ++i) {
+        if ((i & (textio::kStopStride - 1)) == 0) textio::stop_point();  // a long record
         const double a1 = acc[i - 1];
         const double a2 = acc[i];
         sum += static_cast<double>(dt_3) * (a1 * a1 + a1 * a2 + a2 * a2);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "textio/stop.hpp"
+
 namespace korva {
 
 void fork(int32_t lx, std::complex<float>* cx, float signi) {
@@ -13,6 +15,7 @@ void fork(int32_t lx, std::complex<float>* cx, float signi) {
     // exactly once on the way.
     int32_t j = 1;
     for (int32_t i = 1; i <= lx; ++i) {
+        if ((i & (textio::kStopStride - 1)) == 0) textio::stop_point();  // a long record
         if (i <= j) {
             const std::complex<float> t = sc * c[j];
             c[j] = sc * c[i];
@@ -32,6 +35,7 @@ void fork(int32_t lx, std::complex<float>* cx, float signi) {
     // Butterflies; each twiddle exp(i theta) is evaluated afresh (no recurrence).
     int32_t l = 1;
     while (l < lx) {
+        textio::stop_point();  // once a stage
         const int32_t istep = 2 * l;
         for (int32_t m = 1; m <= l; ++m) {
             const float theta = (signi * pi / static_cast<float>(l)) * static_cast<float>(m - 1);

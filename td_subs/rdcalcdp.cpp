@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "textio/stop.hpp"
+
 namespace korva {
 
 OscillatorStep rdcalcdp_coefficients(float omega, float zeta, float dt) {
@@ -43,6 +45,7 @@ void rdcalcdp(const float* acc, int32_t npts, float omega, float zeta, float dt,
     // this equals updating a 32-bit rd whenever |x| exceeds it.
     double peak = 0.0;
     for (int32_t i = 0; i + 1 < npts; ++i) {
+        if ((i & (textio::kStopStride - 1)) == 0) textio::stop_point();  // a long record
         const double a_i = acc[i];
         const double a_next = acc[i + 1];
         const double x_new = k.a11 * x + k.a12 * v + k.b11 * a_i + k.b12 * a_next;
@@ -102,18 +105,23 @@ template <class Vec, class Bits>
     }
     Bits no_sign;
     for (int32_t l = 0; l < W; ++l) no_sign[l] = INT64_MAX;
-    for (int32_t i = 0; i + 1 < npts; ++i) {
-        const double a_i = acc[i];
-        const double a_next = acc[i + 1];
-        // unrolled, so that the state stays in registers
+    // in blocks of samples, with a stop check between them (a long record)
+    for (int32_t i0 = 0; i0 + 1 < npts; i0 += textio::kStopStride) {
+        textio::stop_point();
+        const int32_t i_end = std::min(npts - 1, i0 + textio::kStopStride);
+        for (int32_t i = i0; i < i_end; ++i) {
+            const double a_i = acc[i];
+            const double a_next = acc[i + 1];
+            // unrolled, so that the state stays in registers
 #pragma GCC unroll 8
-        for (int32_t g = 0; g < kV; ++g) {
-            const Vec x_new = a11[g] * x[g] + a12[g] * v[g] + b11[g] * a_i + b12[g] * a_next;
-            const Vec v_new = a21[g] * x[g] + a22[g] * v[g] + b21[g] * a_i + b22[g] * a_next;
-            x[g] = x_new;
-            v[g] = v_new;
-            const Vec ax = reinterpret_cast<Vec>(reinterpret_cast<Bits>(x_new) & no_sign);
-            peak[g] = ax > peak[g] ? ax : peak[g];
+            for (int32_t g = 0; g < kV; ++g) {
+                const Vec x_new = a11[g] * x[g] + a12[g] * v[g] + b11[g] * a_i + b12[g] * a_next;
+                const Vec v_new = a21[g] * x[g] + a22[g] * v[g] + b21[g] * a_i + b22[g] * a_next;
+                x[g] = x_new;
+                v[g] = v_new;
+                const Vec ax = reinterpret_cast<Vec>(reinterpret_cast<Bits>(x_new) & no_sign);
+                peak[g] = ax > peak[g] ? ax : peak[g];
+            }
         }
     }
     for (int32_t g = 0; g < kV; ++g) {

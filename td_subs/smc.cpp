@@ -11,8 +11,10 @@
 
 #include "td_subs/mnmax.hpp"
 #include "textio/fatal.hpp"
+#include "textio/files.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
+#include "textio/stop.hpp"
 
 namespace korva {
 
@@ -179,8 +181,8 @@ void smcwrite(const std::string& fname, float* y, std::vector<std::string>& text
                             " comment lines, but only " + std::to_string(comments.size()) +
                             " were given");
 
-    std::ofstream out(fname);
-    if (!out)
+    std::ofstream out;  // under its unfinished name until it is whole
+    if (!textio::open_unfinished(out, fname))
         throw textio::OpenFailure("cannot create SMC file '" + fname + "'", fname,
                                   "cannot open the file for writing");
     textio::name_output(out, "SMC file '" + fname + "'");
@@ -214,10 +216,17 @@ void smcwrite(const std::string& fname, float* y, std::vector<std::string>& text
 
     for (int32_t i = 0; i < npts; ++i)
         if (std::fabs(y[i]) < kSmallestSample) y[i] = 0.0f;
-    textio::write(out, "8(1P,E10.4E1)", std::span<const float>(y, npts));
+    // in blocks of whole lines, with a stop check between them (a long record)
+    constexpr int32_t kBlock = 8 * textio::kStopStride;
+    for (int32_t i0 = 0; i0 < npts; i0 += kBlock) {
+        textio::stop_point();
+        textio::write(out, "8(1P,E10.4E1)",
+                      std::span<const float>(y + i0, std::min(kBlock, npts - i0)));
+    }
 
     out.close();
     if (!out) throw textio::Fatal("error while writing SMC file '" + fname + "'");
+    textio::put_in_place(out);
 }
 
 void smcread(const std::string& fname, float tskip, float tlength, std::vector<float>& y,

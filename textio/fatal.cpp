@@ -32,6 +32,35 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
+std::string end_reason(std::exception_ptr e, std::string_view program) {
+    const std::string name(program);
+    const std::string stopped_by = name.empty() ? "" : name + " ";
+    try {
+        if (e) std::rethrow_exception(e);
+    } catch (const NormalEnd&) {
+        return {};
+    } catch (const Stopped& s) {
+        return stopped_by + s.what();
+    } catch (const Fatal& f) {
+        if (stop_signal() == 0) {
+            if (!f.diagnostic().empty()) return escaped(f.diagnostic());
+            if (const auto* c = dynamic_cast<const ConsoleFailure*>(&f)) return c->message();
+            return {};
+        }
+    } catch (const std::bad_alloc&) {
+        if (stop_signal() == 0)
+            return (name.empty() ? "" : name + ": ") +
+                   "out of memory: an array of the run could not be obtained";
+    } catch (const std::exception& ex) {
+        if (stop_signal() == 0) return escaped(ex.what());
+    } catch (...) {
+        if (stop_signal() == 0) return "unexpected error";
+    }
+    if (const int signo = stop_signal(); signo != 0)
+        return stopped_by + "stopped by " + signal_name(signo);
+    return {};
+}
+
 int run_program(const std::function<void()>& body, std::string_view program) {
     name_output(std::cout, "standard output");
     const std::string name(program);

@@ -6,6 +6,7 @@
 // way out (so no written line is lost) and returns a non-zero status.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,19 @@ public:
 private:
     std::string diagnostic_;
     int status_;
+};
+
+// A fatal failure whose message is already on the console (recipes' error, an illegal
+// source model): its diagnostic on standard error is empty unless the program names the
+// input that led there; the message is kept for the unfinished summary.
+class ConsoleFailure : public Fatal {
+public:
+    explicit ConsoleFailure(std::string message, std::string diagnostic = {})
+        : Fatal(std::move(diagnostic)), message_(std::move(message)) {}
+    const std::string& message() const { return message_; }
+
+private:
+    std::string message_;
 };
 
 // The text with its control characters made visible, so that a name or value read from an
@@ -92,5 +106,10 @@ public:
 // run that a signal stopped (stop.hpp) ends with "PROGRAM stopped by SIGINT ..." and
 // 128 + the signal's number, however the body ended.
 int run_program(const std::function<void()>& body, std::string_view program = {});
+
+// Why the run ends by the exception `e`, in one line: what run_program writes on standard
+// error for it ("PROGRAM stopped by SIGINT after 3 of 20 records", the failure's
+// diagnostic), or the console message of a numerical failure. Empty for a normal end.
+std::string end_reason(std::exception_ptr e, std::string_view program = {});
 
 }  // namespace textio

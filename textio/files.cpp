@@ -1,5 +1,6 @@
 #include "textio/files.hpp"
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -23,10 +24,92 @@ bool is_existing_file(const std::string& name) {
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUnfinishedSuffix = ".partial";
+
+// The unfinished file of a stream and the real name it takes, owned through the stream's
+// callbacks; a copy of the stream's format (copyfmt) takes no part of it.
+struct Placement {
+    std::string unfinished;
+    std::string real;
+};
+
+int placement_slot() {
+    static const int slot = std::ios_base::xalloc();  // set once, never changed
+    return slot;
+}
+
+void placement_callback(std::ios_base::event ev, std::ios_base& ios, int slot) {
+    void*& word = ios.pword(slot);
+    if (word == nullptr) return;
+    if (ev == std::ios_base::erase_event) {
+        delete static_cast<Placement*>(word);
+        word = nullptr;
+    } else if (ev == std::ios_base::copyfmt_event) {
+        word = nullptr;
+    }
+}
+
+Placement* placement_of(std::ofstream& os) {
+    return static_cast<Placement*>(os.pword(placement_slot()));
+}
+
+}  // namespace
+
+std::string unfinished_name(const std::string& path) { return path + kUnfinishedSuffix; }
+
+bool open_unfinished(std::ofstream& os, const std::string& path) {
+    std::error_code ec;
+    fs::path real = path;
+    fs::file_status status = fs::symlink_status(real, ec);
+    // a link keeps pointing where it did: its target is replaced
+    if (fs::is_symlink(status)) {
+        const fs::path target = fs::canonical(real, ec);
+        if (!ec) real = target;
+        status = fs::status(real, ec);
+    }
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // a device or a pipe is written as it is: it cannot be replaced
+        os.open(path, std::ios::out | std::ios::trunc);
+        return os.is_open();
+    }
+    const std::string unfinished = unfinished_name(real.string());
+    os.open(unfinished, std::ios::out | std::ios::trunc);
+    if (!os.is_open()) return false;
+    // the finished file keeps the permissions of the one it replaces
+    if (fs::exists(status)) fs::permissions(unfinished, status.permissions(), ec);
+    void*& word = os.pword(placement_slot());
+    if (word == nullptr) {
+        word = new Placement{unfinished, real.string()};
+        os.register_callback(placement_callback, placement_slot());
+    } else {
+        *static_cast<Placement*>(word) = Placement{unfinished, real.string()};
+    }
+    return true;
+}
+
+void put_in_place(std::ofstream& os) {
+    if (os.is_open()) os.close();
+    Placement* place = placement_of(os);
+    if (place == nullptr || place->real.empty()) return;
+    const Placement p = *place;
+    place->real.clear();  // done once
+    std::error_code ec;
+    fs::rename(p.unfinished, p.real, ec);
+    // two streams of one run on the same name: the first close has put the file in place
+    if (ec == std::errc::no_such_file_or_directory && fs::exists(p.real)) return;
+    if (ec)
+        throw Fatal("\"" + p.unfinished + "\" cannot take its name \"" + p.real +
+                    "\": " + ec.message());
+}
+
 std::ofstream open_output_file(const std::string& name, const std::string& what) {
     const std::string path = trimmed(name);
     std::ofstream os;
-    if (!path.empty()) os.open(path, std::ios::out | std::ios::trunc);
+    if (!path.empty()) open_unfinished(os, path);
     if (!os.is_open())
         throw OpenFailure("cannot open " + what + " \"" + path + "\" for writing", path,
                           "cannot open the file for writing");
@@ -56,6 +139,18 @@ void close_output_file(std::ofstream& os, const std::string& what) {
         const bool named = what.find('"') != std::string::npos || name == "output";
         throw Fatal("writing " + (named ? what : name) +
                     " failed: not every line reached the file");
+    }
+    put_in_place(os);
+}
+
+void note_unfinished(std::ofstream& summary, std::string_view program) {
+    if (!summary.is_open()) return;
+    try {
+        const std::string reason = end_reason(std::current_exception(), program);
+        write(summary, "2A", " *** Run not finished", reason.empty() ? "" : ": " + reason);
+        summary.flush();
+    } catch (...) {
+        // the summary keeps what it holds; the run's end is reported all the same
     }
 }
 

@@ -1,6 +1,13 @@
 // File names typed at the console or read from control files, and the output files of a
 // run: opened under the name without its blanks, created or replaced, and closed with a
 // check that every line reached the file.
+//
+// A file replaces an earlier one only when it is complete: an output file is written
+// under its unfinished name, NAME.partial in the same folder, and takes its real name
+// when close_output_file closes it after the normal end of the file. A run that fails or
+// is stopped leaves every earlier file as it was; what it had written stays under the
+// unfinished name. A name that is not a regular file (a device such as /dev/null, a
+// named pipe) is written directly.
 #pragma once
 
 #include <fstream>
@@ -20,8 +27,22 @@ std::string trimmed(std::string text);
 // True when a file of that name (blanks around it ignored) exists and is not a directory.
 bool is_existing_file(const std::string& name);
 
-// Opens `name` (blanks around it ignored) for writing, creating or replacing the file.
-// Throws Fatal naming `what` and the file when it cannot be opened.
+// The unfinished name of an output file: "NAME.partial".
+std::string unfinished_name(const std::string& path);
+
+// Opens the unfinished file of `path` (no blanks trimmed) on `os`, creating or replacing
+// it, and marks the stream with the real name that put_in_place gives it. False when it
+// cannot be opened.
+bool open_unfinished(std::ofstream& os, const std::string& path);
+
+// Closes the stream (when open) and gives the file it wrote its real name, replacing the
+// earlier file of that name. Throws Fatal when the name cannot be given. Nothing but the
+// close happens for a stream that open_unfinished did not open.
+void put_in_place(std::ofstream& os);
+
+// Opens `name` (blanks around it ignored) for writing, creating or replacing the file
+// (under its unfinished name until close_output_file). Throws Fatal naming `what` and the
+// file when it cannot be opened.
 std::ofstream open_output_file(const std::string& name, const std::string& what);
 
 // The same, but a name that is an input of the run is refused before anything is
@@ -32,9 +53,16 @@ std::ofstream open_output_file(const std::string& name, const std::string& what,
 // Throws Fatal with input_refusal when `name` is an input of the run; nothing otherwise.
 void refuse_input(const std::string& name, const std::string& what, const RunInputs& inputs);
 
-// Closes an open output file; throws Fatal naming `what` when a write to it failed.
-// Nothing happens when the file is not open.
+// Closes an open output file and gives it its real name; throws Fatal naming `what` when
+// a write to it failed (the file then stays under its unfinished name). Nothing happens
+// when the file is not open.
 void close_output_file(std::ofstream& os, const std::string& what);
+
+// The last line of an unfinished summary: " *** Run not finished: " and the line that
+// the run's end writes on standard error (end_message, fatal.hpp). Called in a catch
+// block: writes the line for the exception being handled when `summary` is open, and
+// flushes it; never throws.
+void note_unfinished(std::ofstream& summary, std::string_view program = {});
 
 // The question for a control file: asked until a file of the answered name exists.
 struct ExistingFileQuestion {

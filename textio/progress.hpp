@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "textio/command_line.hpp"
+#include "textio/stop.hpp"
 
 namespace textio {
 
@@ -45,6 +46,17 @@ public:
     void advance(int64_t n = 1);
     // The same check between two counts, from the thread that writes the output.
     void check_stop() const;
+    // Runs `work`; a stop inside an item (stop_point's Stopped, without a count) ends the
+    // run saying how many of the items are done.
+    template <class Work>
+    void counted(Work&& work) const {
+        try {
+            work();
+        } catch (const Stopped& s) {
+            if (!s.counted()) check_stop();
+            throw;
+        }
+    }
     // Clears the terminal line.
     void end();
 

@@ -38,7 +38,13 @@ std::string signal_name(int signo) {
 }
 
 Stopped::Stopped(int signo, const std::string& how_far)
-    : Fatal("stopped by " + signal_name(signo) + how_far, 128 + signo), signo_(signo) {}
+    : Fatal("stopped by " + signal_name(signo) + how_far, 128 + signo),
+      signo_(signo),
+      counted_(!how_far.empty()) {}
+
+void stop_point() {
+    if (const int signo = stop_signal(); signo != 0) throw Stopped(signo, "");
+}
 
 void check_stop(int64_t done, int64_t total, std::string_view unit) {
     const int signo = stop_signal();

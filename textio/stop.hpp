@@ -38,13 +38,24 @@ class Stopped : public Fatal {
 public:
     Stopped(int signo, const std::string& how_far);
     int signo() const { return signo_; }
+    // False for the stop of stop_point, which knows no count.
+    bool counted() const { return counted_; }
 
 private:
     int signo_;
+    bool counted_;
 };
 
 // Throws Stopped with " after DONE of TOTAL UNIT" when a stop has been asked for
 // (" after DONE UNIT" when the total is not known, TOTAL < 0).
 void check_stop(int64_t done, int64_t total, std::string_view unit);
+
+// The stop check inside one long item (a record's synthesis, an FFT, the oscillators of a
+// record, the integration of one ordinate), on any thread: throws Stopped, saying no count,
+// when a stop has been asked for. The loops call it once per block of work (kStopStride
+// samples, an FFT stage, an integration step), so that a run ends within a second however
+// long one item is; Progress::counted adds how far the run got.
+void stop_point();
+inline constexpr int32_t kStopStride = 1 << 16;
 
 }  // namespace textio

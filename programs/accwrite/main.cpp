@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -129,188 +130,209 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                             "\" named in " + f_ctl + " line " + std::to_string(ctl.line_number()));
     }
     inputs.add_output(f_summary, "summary file");
-    textio::write(summary, "A", " Summary file for program accwrite");
-    textio::write(summary, "A", "   Using control file: " + textio::printed_name(run.control_file));
-    write_results_line(summary, "ACCWRITE");
-    banner(summary);
-    textio::write(summary, "A", title);
-    RunClock clock = read_clock();
-    shards.run_start(clock.date, clock.time);
-    run.date = clock.date;
-    run.time = clock.time;
-    write_date_time(summary, clock);
+    try {
+        textio::write(summary, "A", " Summary file for program accwrite");
+        textio::write(summary, "A",
+                      "   Using control file: " + textio::printed_name(run.control_file));
+        write_results_line(summary, "ACCWRITE");
+        banner(summary);
+        textio::write(summary, "A", title);
+        RunClock clock = read_clock();
+        shards.run_start(clock.date, clock.time);
+        run.date = clock.date;
+        run.time = clock.time;
+        write_date_time(summary, clock);
 
-    const std::string f_params = ctl.item_name();
-    std::error_code ec;
-    if (f_params.empty() || !std::filesystem::exists(f_params, ec)) {
-        textio::write(con.out(), "3A", " ******* Parameter file ", textio::printed_name(f_params),
-                      " does not exist; QUITTING!!! ******* ");
-        // the message is on the console, the place on standard error; the summary keeps
-        // the lines written so far
-        throw textio::Fatal(ctl.place() + ": parameter file" +
-                            (f_params.empty() ? ": the name is empty, no file to open"
-                                              : " \"" + f_params + "\" does not exist"));
-    }
-    textio::write(summary, "2A", " file with parameters: ", textio::printed_name(f_params));
-    textio::opened_from(ctl.place(), "parameter file",
-                        [&] { get_params(p, shards.input(f_params), kTimeDomain); });
-    write_params(p, summary, kTimeDomain);
-
-    const std::string stem = textio::trimmed(ctl.item_line(kStemChars));
-    const std::string stem_at = ctl.place();  // the SMC files are named from this line
-    textio::write(summary, "2A", " Stem = ", stem);
-
-    ctl.item(p.magdist.amag, p.magdist.r);
-    require_magnitude(ctl.reader(), "amag", p.magdist.amag);
-    require_distance(ctl.reader(), "r", p.magdist.r);
-    for (std::ostream* os : {static_cast<std::ostream*>(&summary), &con.out()}) {
-        textio::write(*os, "A", " amag    r =");
-        textio::write(*os, "2X,F4.2,1X,F7.2", p.magdist.amag, p.magdist.r);
-    }
-    p.misc.new_mr = 1;
-
-    int32_t nsims_total = 0;
-    int32_t nsims_start = 0;
-    ctl.item(nsims_total, nsims_start, p.tdsim_params.nsims);
-    textio::write(summary, "A", " nsims_total, nsims_start, nsims = ");
-    textio::write_free(summary, nsims_total, nsims_start, p.tdsim_params.nsims);
-    ctl_file.reset();  // the control file is closed after its last item
-    run.nsims = p.tdsim_params.nsims;
-    run.amag = p.magdist.amag;
-    run.r = p.magdist.r;
-
-    std::string t_start = clock_time();
-    shards.run_start_time(t_start);
-    int32_t nstart = 0;
-    int32_t nstop = 0;
-    int32_t npw2 = 0;
-    float te = 0.0f;  // set by the exponential window only
-    get_npts(p, nstart, nstop, npw2, te);
-    textio::write(summary, "A,1X,I6,1X,F8.2", " npw2, te = ", npw2, te);
-    summary.flush();  // the header and echo are kept whatever ends the run
-
-    // The synthesis's tables once; on each thread its noise and the saved records waiting
-    // to be written (up to five per thread), npw2 reals each.
-    {
-        recipes::MemoryNeed need = record_memory(nstart, nstop, npw2, 0);
-        need.per_thread = 6 * sizeof(float) * static_cast<uint64_t>(npw2);
-        threads = recipes::threads_within_budget(
-            recipes::memory_budget(cl), "accwrite",
-            "records of npw2 = " + std::to_string(npw2) +
-                " samples (r = " + textio::free_format(p.magdist.r).substr(1) +
-                " km, amag = " + textio::free_format(p.magdist.amag).substr(1) + ")",
-            need, threads);
-    }
-
-    restart_random_stream(p);
-    textio::write(con.out(), "A", "");
-
-    // Every simulation takes its share of the stream, saved or not, so the record of
-    // simulation s is the same whatever nsims_start and nsims are; only the records that
-    // are saved are shaped. The stream is drawn in order, the records are shaped on
-    // several threads and written, with their progress lines, in order.
-    const RecordSynthesis synthesis(p, nstart, nstop, npw2, te);
-    const int32_t first_saved = std::max(nsims_start, int32_t{1});
-    const int32_t nsave = p.tdsim_params.nsims;
-    auto saved = [&](int32_t isim) { return isim >= first_saved && isim - first_saved < nsave; };
-    // The saved records are the items of a shard: a shard draws the stream up to its last
-    // record, passing over the records before its own, and a merge copies the shards' files.
-    const int64_t nsaved =
-        std::max(int64_t{0}, std::min<int64_t>(nsave, int64_t{nsims_total} - first_saved + 1));
-    shards.set_items(nsaved);
-    auto own = [&](int32_t isim) { return saved(isim) && shards.computes(isim - first_saved); };
-    int32_t nsims_drawn = nsims_total;
-    if (shards.mode() == shard::Mode::shard)
-        nsims_drawn =
-            shards.owned_end() > 0 ? first_saved - 1 + static_cast<int32_t>(shards.owned_end()) : 0;
-    if (shards.merging()) nsims_drawn = 0;
-    textio::Progress progress(cl, "accwrite");
-    progress.begin(std::max(nsims_total, int32_t{0}), "records");
-    std::vector<std::vector<float>> noise(static_cast<std::size_t>(threads));
-    int32_t nfiles = 0;
-    recipes::ordered_parallel_staged(
-        nsims_drawn, threads,
-        [&](int32_t i) {
-            StreamState share;
-            if (own(i + 1)) {
-                share = take_share(p, synthesis, threads);
-            } else {
-                synthesis.skip_noise(p.tdsim_params.iseed, p.state.random);
-            }
-            return share;
-        },
-        [&](int32_t i, int32_t w, StreamState& share) {
-            std::vector<float> acc;
-            if (!own(i + 1)) return acc;
-            auto& mine = noise[static_cast<std::size_t>(w)];
-            mine.resize(static_cast<std::size_t>(npw2));
-            draw_share(p, synthesis, threads, share, mine.data());
-            acc.resize(static_cast<std::size_t>(npw2));
-            synthesis.shape(mine.data(), acc.data());
-            return acc;
-        },
-        [&](int32_t i, std::vector<float>& acc) {
-            // the progress line of each record before the name of its file
-            if (progress.item_lines()) {
-                textio::write(con.out(), "3(A,I3),A", "+ Patience! Computing accelerogram # ",
-                              i + 1, " of ", nsims_total);
-                con.out().flush();
-            }
-            if (saved(i + 1)) {
-                ++nfiles;
-                if (!acc.empty()) {  // empty: another shard's record
-                    // a number that no longer fits the name stops the run here: the files
-                    // written so far are complete and closed
-                    const std::string fname = record_file_name(stem, nfiles, format);
-                    textio::refuse_input(fname, smc ? "SMC file" : "record file", inputs);
-                    textio::require_finite(fname, "simulation " + std::to_string(i + 1),
-                                           "acceleration", std::span<const float>(acc));
-                    if (smc) {
-                        textio::opened_from(stem_at, "SMC file", [&] {
-                            write_accelerogram(shards.record_file(fname), acc.data(), npw2,
-                                               p.tdsim_params.dt, p.lowcut_filter__params.fcut,
-                                               accwrite_comments(run, nfiles, i + 1));
-                        });
-                    } else {
-                        textio::write(con.out(), "2X,A", " Output file name: ");
-                        textio::write(con.out(), "2X,A", fname);
-                        record_options.description = record_description(title, p, i + 1);
-                        textio::opened_from(stem_at, "record file", [&] {
-                            records::write_samples(shards.record_file(fname), format,
-                                                   std::span<const float>(acc), p.tdsim_params.dt,
-                                                   record_options);
-                        });
-                    }
-                    if (cl.csv && format != records::Format::csv) {
-                        const std::string csv = textio::csv_name_beside(fname);
-                        textio::refuse_input(csv, "SMC CSV file", inputs);
-                        write_accelerogram_csv(shards.record_file(csv), acc.data(), npw2,
-                                               p.tdsim_params.dt);
-                    }
-                }
-            }
-            progress.advance();  // a stop asked for ends the run here, its file written
-        });
-    progress.end();
-    if (shards.merging()) {
-        for (int32_t k = 1; k <= nsaved; ++k) {
-            try {
-                shards.copy_record_file(record_file_name(stem, k, format));
-            } catch (const textio::Fatal& e) {
-                throw textio::Fatal(std::string(e.what()) + " (were the shards run with --format " +
-                                    std::string(records::format_name(format)) +
-                                    "? give korva-merge the --format of the shards)");
-            }
-            if (cl.csv && format != records::Format::csv)
-                shards.copy_record_file(textio::csv_name_beside(smc_file_name(stem, k)));
+        const std::string f_params = ctl.item_name();
+        std::error_code ec;
+        if (f_params.empty() || !std::filesystem::exists(f_params, ec)) {
+            const std::string message =
+                textio::format("3A", " ******* Parameter file ", textio::printed_name(f_params),
+                               " does not exist; QUITTING!!! ******* ");
+            textio::write(con.out(), "A", message);
+            // the message is on the console, the place on standard error; the summary keeps
+            // the lines written so far and ends with the place
+            throw textio::ConsoleFailure(
+                message, ctl.place() + ": parameter file" +
+                             (f_params.empty() ? ": the name is empty, no file to open"
+                                               : " \"" + f_params + "\" does not exist"));
         }
-    }
+        textio::write(summary, "2A", " file with parameters: ", textio::printed_name(f_params));
+        textio::opened_from(ctl.place(), "parameter file",
+                            [&] { get_params(p, shards.input(f_params), kTimeDomain); });
+        write_params(p, summary, kTimeDomain);
 
-    std::string t_stop = clock_time();
-    shards.run_stop_time(t_stop);
-    write_closing_times(summary, t_start, t_stop);
-    textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
-    shards.finish();
+        const std::string stem = textio::trimmed(ctl.item_line(kStemChars));
+        const std::string stem_at = ctl.place();  // the SMC files are named from this line
+        textio::write(summary, "2A", " Stem = ", stem);
+
+        ctl.item(p.magdist.amag, p.magdist.r);
+        require_magnitude(ctl.reader(), "amag", p.magdist.amag);
+        require_distance(ctl.reader(), "r", p.magdist.r);
+        for (std::ostream* os : {static_cast<std::ostream*>(&summary), &con.out()}) {
+            textio::write(*os, "A", " amag    r =");
+            textio::write(*os, "2X,F4.2,1X,F7.2", p.magdist.amag, p.magdist.r);
+        }
+        p.misc.new_mr = 1;
+
+        int32_t nsims_total = 0;
+        int32_t nsims_start = 0;
+        ctl.item(nsims_total, nsims_start, p.tdsim_params.nsims);
+        textio::write(summary, "A", " nsims_total, nsims_start, nsims = ");
+        textio::write_free(summary, nsims_total, nsims_start, p.tdsim_params.nsims);
+        ctl_file.reset();  // the control file is closed after its last item
+        run.nsims = p.tdsim_params.nsims;
+        run.amag = p.magdist.amag;
+        run.r = p.magdist.r;
+
+        std::string t_start = clock_time();
+        shards.run_start_time(t_start);
+        int32_t nstart = 0;
+        int32_t nstop = 0;
+        int32_t npw2 = 0;
+        float te = 0.0f;  // set by the exponential window only
+        get_npts(p, nstart, nstop, npw2, te);
+        textio::write(summary, "A,1X,I6,1X,F8.2", " npw2, te = ", npw2, te);
+        summary.flush();  // the header and echo are kept whatever ends the run
+
+        // The synthesis's tables once; on each thread its noise and the saved records waiting
+        // to be written (up to five per thread), npw2 reals each.
+        {
+            recipes::MemoryNeed need = record_memory(nstart, nstop, npw2, 0);
+            need.per_thread = 6 * sizeof(float) * static_cast<uint64_t>(npw2);
+            threads = recipes::threads_within_budget(
+                recipes::memory_budget(cl), "accwrite",
+                "records of npw2 = " + std::to_string(npw2) +
+                    " samples (r = " + textio::free_format(p.magdist.r).substr(1) +
+                    " km, amag = " + textio::free_format(p.magdist.amag).substr(1) + ")",
+                need, threads);
+        }
+
+        restart_random_stream(p);
+        textio::write(con.out(), "A", "");
+
+        // Every simulation takes its share of the stream, saved or not, so the record of
+        // simulation s is the same whatever nsims_start and nsims are; only the records that
+        // are saved are shaped. The stream is drawn in order, the records are shaped on
+        // several threads and written, with their progress lines, in order.
+        // (a stop while its tables are formed counts the records as not begun)
+        textio::Progress progress(cl, "accwrite");
+        progress.begin(std::max(nsims_total, int32_t{0}), "records");
+        std::optional<RecordSynthesis> formed;
+        progress.counted([&] { formed.emplace(p, nstart, nstop, npw2, te); });
+        const RecordSynthesis& synthesis = *formed;
+        const int32_t first_saved = std::max(nsims_start, int32_t{1});
+        const int32_t nsave = p.tdsim_params.nsims;
+        auto saved = [&](int32_t isim) {
+            return isim >= first_saved && isim - first_saved < nsave;
+        };
+        // The saved records are the items of a shard: a shard draws the stream up to its last
+        // record, passing over the records before its own, and a merge copies the shards' files.
+        const int64_t nsaved =
+            std::max(int64_t{0}, std::min<int64_t>(nsave, int64_t{nsims_total} - first_saved + 1));
+        shards.set_items(nsaved);
+        auto own = [&](int32_t isim) { return saved(isim) && shards.computes(isim - first_saved); };
+        int32_t nsims_drawn = nsims_total;
+        if (shards.mode() == shard::Mode::shard)
+            nsims_drawn = shards.owned_end() > 0
+                              ? first_saved - 1 + static_cast<int32_t>(shards.owned_end())
+                              : 0;
+        if (shards.merging()) nsims_drawn = 0;
+        std::vector<std::vector<float>> noise(static_cast<std::size_t>(threads));
+        int32_t nfiles = 0;
+        progress.counted([&] {
+            recipes::ordered_parallel_staged(
+                nsims_drawn, threads,
+                [&](int32_t i) {
+                    StreamState share;
+                    if (own(i + 1)) {
+                        share = take_share(p, synthesis, threads);
+                    } else {
+                        synthesis.skip_noise(p.tdsim_params.iseed, p.state.random);
+                    }
+                    return share;
+                },
+                [&](int32_t i, int32_t w, StreamState& share) {
+                    std::vector<float> acc;
+                    if (!own(i + 1)) return acc;
+                    auto& mine = noise[static_cast<std::size_t>(w)];
+                    mine.resize(static_cast<std::size_t>(npw2));
+                    draw_share(p, synthesis, threads, share, mine.data());
+                    acc.resize(static_cast<std::size_t>(npw2));
+                    synthesis.shape(mine.data(), acc.data());
+                    return acc;
+                },
+                [&](int32_t i, std::vector<float>& acc) {
+                    // the progress line of each record before the name of its file
+                    if (progress.item_lines()) {
+                        textio::write(con.out(), "3(A,I3),A",
+                                      "+ Patience! Computing accelerogram # ", i + 1, " of ",
+                                      nsims_total);
+                        con.out().flush();
+                    }
+                    if (saved(i + 1)) {
+                        ++nfiles;
+                        if (!acc.empty()) {  // empty: another shard's record
+                            // a number that no longer fits the name stops the run here: the files
+                            // written so far are complete and closed
+                            const std::string fname = record_file_name(stem, nfiles, format);
+                            textio::refuse_input(fname, smc ? "SMC file" : "record file", inputs);
+                            textio::require_finite(fname, "simulation " + std::to_string(i + 1),
+                                                   "acceleration", std::span<const float>(acc));
+                            if (smc) {
+                                textio::opened_from(stem_at, "SMC file", [&] {
+                                    write_accelerogram(shards.record_file(fname), acc.data(), npw2,
+                                                       p.tdsim_params.dt,
+                                                       p.lowcut_filter__params.fcut,
+                                                       accwrite_comments(run, nfiles, i + 1));
+                                });
+                            } else {
+                                textio::write(con.out(), "2X,A", " Output file name: ");
+                                textio::write(con.out(), "2X,A", fname);
+                                record_options.description = record_description(title, p, i + 1);
+                                textio::opened_from(stem_at, "record file", [&] {
+                                    records::write_samples(shards.record_file(fname), format,
+                                                           std::span<const float>(acc),
+                                                           p.tdsim_params.dt, record_options);
+                                });
+                            }
+                            if (cl.csv && format != records::Format::csv) {
+                                const std::string csv = textio::csv_name_beside(fname);
+                                textio::refuse_input(csv, "SMC CSV file", inputs);
+                                write_accelerogram_csv(shards.record_file(csv), acc.data(), npw2,
+                                                       p.tdsim_params.dt);
+                            }
+                        }
+                    }
+                    progress.advance();  // a stop asked for ends the run here, its file written
+                });
+        });
+        progress.end();
+        if (shards.merging()) {
+            for (int32_t k = 1; k <= nsaved; ++k) {
+                try {
+                    shards.copy_record_file(record_file_name(stem, k, format));
+                } catch (const textio::Fatal& e) {
+                    throw textio::Fatal(std::string(e.what()) +
+                                        " (were the shards run with --format " +
+                                        std::string(records::format_name(format)) +
+                                        "? give korva-merge the --format of the shards)");
+                }
+                if (cl.csv && format != records::Format::csv)
+                    shards.copy_record_file(textio::csv_name_beside(smc_file_name(stem, k)));
+            }
+        }
+
+        std::string t_stop = clock_time();
+        shards.run_stop_time(t_stop);
+        write_closing_times(summary, t_start, t_stop);
+        textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+        shards.finish();
+    } catch (...) {
+        // the summary stays under its unfinished name, its last line saying why
+        textio::note_unfinished(summary, "accwrite");
+        throw;
+    }
 }
 
 }  // namespace

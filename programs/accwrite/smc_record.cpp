@@ -6,6 +6,7 @@
 #include "textio/csv.hpp"
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
+#include "textio/stop.hpp"
 
 namespace korva {
 
@@ -81,7 +82,10 @@ void write_accelerogram(const std::string& fname, float* acc, int32_t npw2, floa
 void write_accelerogram_csv(const std::string& fname, const float* acc, int32_t npw2, float dt) {
     textio::CsvFile csv(fname, "SMC CSV file");
     csv.header({"time_s", "acc_cm_s2"});
-    for (int32_t i = 0; i < npw2; ++i) csv.row(static_cast<float>(i) * dt, acc[i]);
+    for (int32_t i = 0; i < npw2; ++i) {
+        if ((i & (textio::kStopStride - 1)) == 0) textio::stop_point();  // a long record
+        csv.row(static_cast<float>(i) * dt, acc[i]);
+    }
     csv.close();
 }
 

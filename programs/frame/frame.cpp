@@ -1,5 +1,6 @@
 #include "programs/frame/frame.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "rvtdsubs/params.hpp"
 #include "textio/fatal.hpp"
 #include "textio/layout.hpp"
+#include "textio/stop.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -79,6 +81,8 @@ FrameState::FrameState(textio::Console& console, const FrameOptions& options)
 }
 
 void ProgramSteps::after_echo(ParameterSet&, FrameState&) {}
+
+void ProgramSteps::end_of_run(ParameterSet&, FrameState&) {}
 
 bool ask_parameter_file(FrameState& st) {
     std::vector<std::string> missing;  // the names answered that name no file, in order
@@ -236,6 +240,7 @@ bool ask_another_pair(FrameState& st) {
     try {
         st.loop_answer = st.con.read_text();
     } catch (const textio::EndOfInput&) {
+        if (textio::stop_signal() != 0) throw;  // a signal, not the end of the answers
         return false;
     }
     if (textio::first_four_blank(st.loop_answer)) return false;
@@ -243,18 +248,12 @@ bool ask_another_pair(FrameState& st) {
     return c != 'n' && c != 'N';
 }
 
-void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, textio::Console& con,
-               const textio::CommandLine& cl) {
-    set_pi(p);
+namespace {
 
-    FrameState st(con, opt);
-    st.cl = cl;
-    banner(con.out());
-    con.prompt_line(" Enter a message, if desired: ");
-    st.message = con.read_text();
-
-    if (!ask_parameter_file(st)) return;
-    open_summary(st);
+// Steps 6 to 18, once the summary file is open.
+void run_pairs(ParameterSet& p, ProgramSteps& steps, FrameState& st) {
+    const FrameOptions& opt = st.opt;
+    textio::Console& con = st.con;
     write_summary_header(st);
     choose_periods(p, st);
 
@@ -282,7 +281,38 @@ void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, te
         st.summary.flush();
     } while (ask_another_pair(st));
 
+    steps.end_of_run(p, st);
     close_output_file(st.summary, summary_what);
+}
+
+// The program name as run_program reports it: lower case.
+std::string program_of(const FrameOptions& opt) {
+    std::string name = opt.program_name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+}  // namespace
+
+void run_frame(ParameterSet& p, const FrameOptions& opt, ProgramSteps& steps, textio::Console& con,
+               const textio::CommandLine& cl) {
+    set_pi(p);
+
+    FrameState st(con, opt);
+    st.cl = cl;
+    banner(con.out());
+    con.prompt_line(" Enter a message, if desired: ");
+    st.message = con.read_text();
+
+    if (!ask_parameter_file(st)) return;
+    open_summary(st);
+    try {
+        run_pairs(p, steps, st);
+    } catch (...) {
+        // the summary stays under its unfinished name, its last line saying why
+        textio::note_unfinished(st.summary, program_of(opt));
+        throw;
+    }
 }
 
 }  // namespace korva

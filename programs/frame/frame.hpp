@@ -121,6 +121,10 @@ public:
     // and column files; after closing the response-spectrum file, finish_peak_motion_file
     // with the pair's pga, pgv and pgd.
     virtual void write_pair_results(ParameterSet& p, FrameState& st) = 0;
+    // At the normal end of the run, before the summary file is closed: closes the files
+    // the program keeps open for the whole run (they take their real names). Default:
+    // nothing.
+    virtual void end_of_run(ParameterSet& p, FrameState& st);
 };
 
 // Runs the whole dialogue with the program's steps; returns at the normal end.

@@ -23,6 +23,7 @@
 #include "textio/finite.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
+#include "textio/stop.hpp"
 #include "textio/text.hpp"
 
 namespace {
@@ -312,13 +313,22 @@ void run(const textio::CommandLine& cl) {
     std::ofstream sum = textio::open_output_file(sum_name, "summary file");
     inputs.add_output(sum_name, "summary file");
 
-    Triple t;
-    while (next_triple(ctl, ctl_name, t)) {
-        process(t, ctl_name + ": line " + std::to_string(ctl.line_number()), log_values, cl.csv,
-                inputs);
-        textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
+    try {
+        Triple t;
+        int64_t done = 0;
+        while (next_triple(ctl, ctl_name, t)) {
+            textio::check_stop(done, -1, "tables");  // a stop asked for ends the run here
+            process(t, ctl_name + ": line " + std::to_string(ctl.line_number()), log_values, cl.csv,
+                    inputs);
+            ++done;
+            textio::write(sum, "4(1X,A)", " Processed: ", t.num, t.den, t.out);
+        }
+        textio::close_output_file(sum, "summary file \"" + sum_name + "\"");
+    } catch (...) {
+        // the summary stays under its unfinished name, its last line saying why
+        textio::note_unfinished(sum, "gridquot");
+        throw;
     }
-    textio::close_output_file(sum, "summary file \"" + sum_name + "\"");
 }
 
 }  // namespace

@@ -21,9 +21,11 @@ void rmv_tabs(std::string& text, int32_t n) {
 void rcc(int32_t n, const std::string& text, int32_t ncstr_in, std::string& field,
          int32_t& nc_field, int32_t& field_start, int32_t& field_end) {
     if (ncstr_in > kMaxText) {
-        textio::write(std::cout, "A,1X,I5,A", "  WARNING: IN RCC, NCSTR_IN = ", ncstr_in,
-                      " WHICH IS GREATER THAN THE DIMENSION OF THE WORK ARRAY; QUITTING!!!!!");
-        throw textio::Fatal("");
+        const std::string message =
+            textio::format("A,1X,I5,A", "  WARNING: IN RCC, NCSTR_IN = ", ncstr_in,
+                           " WHICH IS GREATER THAN THE DIMENSION OF THE WORK ARRAY; QUITTING!!!!!");
+        textio::write(std::cout, "A", message);
+        throw textio::ConsoleFailure(message);
     }
     std::string s =
         text.substr(0, std::min(text.size(), static_cast<std::size_t>(std::max(ncstr_in, 0))));

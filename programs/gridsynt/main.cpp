@@ -219,51 +219,54 @@ void simulate_cases(const ParameterSet& p, const std::vector<Case>& cases, const
     std::vector<std::vector<float>> psv(static_cast<std::size_t>(npairs));
     std::size_t next_case = 0;
 
-    recipes::ordered_parallel_staged(
-        ntasks, threads,
-        [&](int32_t t) {
-            const int32_t j = t / nsims;
-            if (t % nsims == 0) lay_out(j);
-            return take_share(sim, *pair_work[static_cast<std::size_t>(j)].synthesis, threads);
-        },
-        [&](int32_t t, int32_t w, StreamState& share) {
-            const PairWork& pw = pair_work[static_cast<std::size_t>(t / nsims)];
-            auto& mine = workers[static_cast<std::size_t>(w)];
-            if (!mine || static_cast<int32_t>(mine->acc.size()) != pw.npw2) {
-                mine.reset();  // the old arrays go before the new ones are obtained
-                mine = std::make_unique<RecordWork>(pw.npw2);
-            }
-            RecordWork& work = *mine;
-            draw_share(sim, *pw.synthesis, threads, share, work.noise.data());
-            pw.synthesis->shape(work.noise.data(), work.acc.data());
-            return pw.sums->measure(work, t % nsims + 1, 0, nullptr, nullptr, nullptr);
-        },
-        [&](int32_t t, RecordValues& v) {
-            progress.check_stop();  // between records, counting the cases written
-            const int32_t j = t / nsims;
-            PairWork& pw = pair_work[static_cast<std::size_t>(j)];
-            pw.sums->add(v);
-            if (t % nsims != nsims - 1) return;
+    progress.counted([&] {
+        recipes::ordered_parallel_staged(
+            ntasks, threads,
+            [&](int32_t t) {
+                const int32_t j = t / nsims;
+                if (t % nsims == 0) lay_out(j);
+                return take_share(sim, *pair_work[static_cast<std::size_t>(j)].synthesis, threads);
+            },
+            [&](int32_t t, int32_t w, StreamState& share) {
+                const PairWork& pw = pair_work[static_cast<std::size_t>(t / nsims)];
+                auto& mine = workers[static_cast<std::size_t>(w)];
+                if (!mine || static_cast<int32_t>(mine->acc.size()) != pw.npw2) {
+                    mine.reset();  // the old arrays go before the new ones are obtained
+                    mine = std::make_unique<RecordWork>(pw.npw2);
+                }
+                RecordWork& work = *mine;
+                draw_share(sim, *pw.synthesis, threads, share, work.noise.data());
+                pw.synthesis->shape(work.noise.data(), work.acc.data());
+                return pw.sums->measure(work, t % nsims + 1, 0, nullptr, nullptr, nullptr);
+            },
+            [&](int32_t t, RecordValues& v) {
+                progress.check_stop();  // between records, counting the cases written
+                const int32_t j = t / nsims;
+                PairWork& pw = pair_work[static_cast<std::size_t>(j)];
+                pw.sums->add(v);
+                if (t % nsims != nsims - 1) return;
 
-            // the pair's means, then every case that now has its results
-            const TdResult stats = pw.sums->statistics(nsims);
-            CaseResult& res = results[static_cast<std::size_t>(j)];
-            res.pga = stats.pga.mean;
-            res.pgv = stats.pgv.mean;
-            res.arias = stats.arias.mean;
-            std::vector<float>& mean_psv = psv[static_cast<std::size_t>(j)];
-            for (const MeanSd& o : stats.psv) mean_psv.push_back(o.mean);
-            pw = PairWork{};
-            pair_done[static_cast<std::size_t>(j)] = 1;
-            while (next_case < cases.size() && pair_done[plan.pair_of[next_case]] != 0) {
-                const int32_t pj = plan.pair_of[next_case];
-                CaseResult r = results[static_cast<std::size_t>(pj)];
-                const int32_t k = plan.osc_of[next_case];
-                if (k >= 0) r.psv = psv[static_cast<std::size_t>(pj)][static_cast<std::size_t>(k)];
-                write_case(cases[next_case], r);
-                ++next_case;
-            }
-        });
+                // the pair's means, then every case that now has its results
+                const TdResult stats = pw.sums->statistics(nsims);
+                CaseResult& res = results[static_cast<std::size_t>(j)];
+                res.pga = stats.pga.mean;
+                res.pgv = stats.pgv.mean;
+                res.arias = stats.arias.mean;
+                std::vector<float>& mean_psv = psv[static_cast<std::size_t>(j)];
+                for (const MeanSd& o : stats.psv) mean_psv.push_back(o.mean);
+                pw = PairWork{};
+                pair_done[static_cast<std::size_t>(j)] = 1;
+                while (next_case < cases.size() && pair_done[plan.pair_of[next_case]] != 0) {
+                    const int32_t pj = plan.pair_of[next_case];
+                    CaseResult r = results[static_cast<std::size_t>(pj)];
+                    const int32_t k = plan.osc_of[next_case];
+                    if (k >= 0)
+                        r.psv = psv[static_cast<std::size_t>(pj)][static_cast<std::size_t>(k)];
+                    write_case(cases[next_case], r);
+                    ++next_case;
+                }
+            });
+    });
 }
 
 // One case's line of the column file: psa in cm/s^2 and in g at a positive period; pga
@@ -313,121 +316,128 @@ void gridsynt(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::ofstream summary = textio::opened_from(items.summary_at, "summary file", [&] {
         return run.output(f_summary, "summary file", inputs);
     });
-    write_case_list_head(summary, items);
+    try {
+        write_case_list_head(summary, items);
 
-    std::ofstream col = textio::opened_from(
-        items.column_at, "column file", [&] { return run.output(f_col, "column file", inputs); });
-    write_case_heading(col, items.label);
-    col.flush();
-    std::optional<textio::CsvFile> csv;
-    if (cl.csv) {
-        const std::string name = textio::csv_name_beside(f_col);
-        csv.emplace(name, "CSV file of the column file",
-                    run.output(name, "CSV file of the column file", inputs));
-        write_case_csv_header(*csv);
-        csv->flush();
-    }
-
-    RunClock clock = read_clock();
-    run.run_start(clock.date, clock.time);
-    write_run_header(summary, "GRIDSYNT", clock);
-
-    textio::opened_from(items.params_at, "parameter file",
-                        [&] { get_params(p, run.input(f_params), 1); });
-    write_params(p, summary, 1);
-
-    std::string t_start = clock_time();
-    run.run_start_time(t_start);
-    write_time_start(summary, t_start);
-    summary.flush();  // the header and echo are kept whatever ends the run
-
-    // A control file that ends with the heading of the cases, or before it, has no cases.
-    // The cases are read before any is computed; a case that cannot be read ends the list,
-    // and the run ends with its message once the cases before it are written, as if it had
-    // been read after them.
-    CaseList list;
-    if (ctl.skip_if_any()) list = read_cases(ctl.reader());
-    const std::vector<Case>& cases = list.cases;
-
-    const PairPlan plan = plan_pairs(cases);
-    textio::Progress progress(cl, "gridsynt");
-    progress.begin(static_cast<int64_t>(cases.size()), "cases");
-    std::string t_stop(11, ' ');
-    int32_t indx = 0;
-    // Writes the lines of case indx (0-based) from the results of its pair.
-    auto write_case = [&](const Case& c, const CaseResult& res) {
-        ++indx;
-        p.rs.damp = c.damp;
-        p.rs.perosc = c.perosc;
-        p.magdist.amag = c.amag;
-        p.magdist.r = c.r;
-        const int32_t nsims = p.tdsim_params.nsims;
-        if (progress.item_lines()) {
-            textio::write(con.out(), "A", "");
-            for (int32_t isim = 1; isim <= nsims; ++isim) {
-                write_progress_line(con.out(), isim, nsims, 1);
-            }
-        }
-
-        const CaseRow row = case_row(indx, c, res, p.const_params.twopi);
-        const std::string where = "case " + std::to_string(indx) + " (damp, perosc, amag, r =" +
-                                  textio::free_format(c.damp, c.perosc, c.amag, c.r) + ")";
-        textio::require_finite(f_col, where, "psa(cgs)", row.psa_cgs);
-        textio::require_finite(f_col, where, "Arias(cgs)", res.arias);
-        textio::require_finite(f_summary, where, "kappa", kappa_f(p, p.magdist.amag));
-
-        t_stop = clock_time();
-        write_stop_line(p, summary, t_stop);
-        write_elapsed(summary, t_start, t_stop);
-
-        write_case_line(col, indx, c, row.psa_cgs, row.psa_g, row.arias);
+        std::ofstream col = textio::opened_from(items.column_at, "column file", [&] {
+            return run.output(f_col, "column file", inputs);
+        });
+        write_case_heading(col, items.label);
         col.flush();
-        if (csv) {
-            write_case_csv_row(*csv, indx, c, row.psa_cgs, row.psa_g, row.arias);
+        std::optional<textio::CsvFile> csv;
+        if (cl.csv) {
+            const std::string name = textio::csv_name_beside(f_col);
+            csv.emplace(name, "CSV file of the column file",
+                        run.output(name, "CSV file of the column file", inputs));
+            write_case_csv_header(*csv);
             csv->flush();
         }
-        summary.flush();
-        progress.advance();
-    };
-    // The cases are the items of a shard, every case of a pair in the pair's shard; a
-    // shard simulates the pairs of its own cases, a merge takes the results from the parts.
-    run.set_item_groups(plan.pair_of);
-    if (run.merging()) {
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            const std::vector<float> v = run.values(static_cast<int64_t>(i));
-            write_case(cases[i], CaseResult{v.at(0), v.at(1), v.at(2), v.at(3)});
-        }
-    } else {
-        std::vector<Case> own;
-        std::vector<int64_t> own_item;
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            if (!run.computes(static_cast<int64_t>(i))) continue;
-            own.push_back(cases[i]);
-            own_item.push_back(static_cast<int64_t>(i));
-        }
-        const PairPlan own_plan = own.size() == cases.size() ? plan : plan_pairs(own);
-        std::size_t written = 0;
-        simulate_cases(
-            p, own, own_plan, threads, recipes::memory_budget(cl), progress,
-            [&](const Case& c, const CaseResult& res) {
-                run.record(f_col, own_item[written++], {res.psv, res.pga, res.pgv, res.arias});
-                write_case(c, res);
-            });
-    }
-    progress.end();
-    if (list.failure) std::rethrow_exception(list.failure);
 
-    t_stop = clock_time();
-    run.run_stop_time(t_stop);
-    write_stop_line(p, summary, t_stop);
-    textio::write(summary, "A", "");
-    write_elapsed(summary, t_start, t_stop);
-    textio::close_output_file(col, "column file \"" + f_col + "\"");
-    if (csv) {
-        csv->close();
+        RunClock clock = read_clock();
+        run.run_start(clock.date, clock.time);
+        write_run_header(summary, "GRIDSYNT", clock);
+
+        textio::opened_from(items.params_at, "parameter file",
+                            [&] { get_params(p, run.input(f_params), 1); });
+        write_params(p, summary, 1);
+
+        std::string t_start = clock_time();
+        run.run_start_time(t_start);
+        write_time_start(summary, t_start);
+        summary.flush();  // the header and echo are kept whatever ends the run
+
+        // A control file that ends with the heading of the cases, or before it, has no cases.
+        // The cases are read before any is computed; a case that cannot be read ends the list,
+        // and the run ends with its message once the cases before it are written, as if it had
+        // been read after them.
+        CaseList list;
+        if (ctl.skip_if_any()) list = read_cases(ctl.reader());
+        const std::vector<Case>& cases = list.cases;
+
+        const PairPlan plan = plan_pairs(cases);
+        textio::Progress progress(cl, "gridsynt");
+        progress.begin(static_cast<int64_t>(cases.size()), "cases");
+        std::string t_stop(11, ' ');
+        int32_t indx = 0;
+        // Writes the lines of case indx (0-based) from the results of its pair.
+        auto write_case = [&](const Case& c, const CaseResult& res) {
+            ++indx;
+            p.rs.damp = c.damp;
+            p.rs.perosc = c.perosc;
+            p.magdist.amag = c.amag;
+            p.magdist.r = c.r;
+            const int32_t nsims = p.tdsim_params.nsims;
+            if (progress.item_lines()) {
+                textio::write(con.out(), "A", "");
+                for (int32_t isim = 1; isim <= nsims; ++isim) {
+                    write_progress_line(con.out(), isim, nsims, 1);
+                }
+            }
+
+            const CaseRow row = case_row(indx, c, res, p.const_params.twopi);
+            const std::string where = "case " + std::to_string(indx) + " (damp, perosc, amag, r =" +
+                                      textio::free_format(c.damp, c.perosc, c.amag, c.r) + ")";
+            textio::require_finite(f_col, where, "psa(cgs)", row.psa_cgs);
+            textio::require_finite(f_col, where, "Arias(cgs)", res.arias);
+            textio::require_finite(f_summary, where, "kappa", kappa_f(p, p.magdist.amag));
+
+            t_stop = clock_time();
+            write_stop_line(p, summary, t_stop);
+            write_elapsed(summary, t_start, t_stop);
+
+            write_case_line(col, indx, c, row.psa_cgs, row.psa_g, row.arias);
+            col.flush();
+            if (csv) {
+                write_case_csv_row(*csv, indx, c, row.psa_cgs, row.psa_g, row.arias);
+                csv->flush();
+            }
+            summary.flush();
+            progress.advance();
+        };
+        // The cases are the items of a shard, every case of a pair in the pair's shard; a
+        // shard simulates the pairs of its own cases, a merge takes the results from the parts.
+        run.set_item_groups(plan.pair_of);
+        if (run.merging()) {
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                const std::vector<float> v = run.values(static_cast<int64_t>(i));
+                write_case(cases[i], CaseResult{v.at(0), v.at(1), v.at(2), v.at(3)});
+            }
+        } else {
+            std::vector<Case> own;
+            std::vector<int64_t> own_item;
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                if (!run.computes(static_cast<int64_t>(i))) continue;
+                own.push_back(cases[i]);
+                own_item.push_back(static_cast<int64_t>(i));
+            }
+            const PairPlan own_plan = own.size() == cases.size() ? plan : plan_pairs(own);
+            std::size_t written = 0;
+            simulate_cases(
+                p, own, own_plan, threads, recipes::memory_budget(cl), progress,
+                [&](const Case& c, const CaseResult& res) {
+                    run.record(f_col, own_item[written++], {res.psv, res.pga, res.pgv, res.arias});
+                    write_case(c, res);
+                });
+        }
+        progress.end();
+        if (list.failure) std::rethrow_exception(list.failure);
+
+        t_stop = clock_time();
+        run.run_stop_time(t_stop);
+        write_stop_line(p, summary, t_stop);
+        textio::write(summary, "A", "");
+        write_elapsed(summary, t_start, t_stop);
+        textio::close_output_file(col, "column file \"" + f_col + "\"");
+        if (csv) {
+            csv->close();
+        }
+        textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+        run.finish();
+    } catch (...) {
+        // the summary stays under its unfinished name, its last line saying why
+        textio::note_unfinished(summary, "gridsynt");
+        throw;
     }
-    textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
-    run.finish();
 }
 
 }  // namespace

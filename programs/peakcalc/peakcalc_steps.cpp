@@ -237,6 +237,8 @@ void PeakcalcSteps::compute_pair(ParameterSet& p, FrameState& st) {
             }
             progress.advance();
         });
+    // a stop inside an ordinate ends the run here, saying how many are done
+    progress.check_stop();
     progress.end();
     // A failed ground-motion peak ends the run here; a failed period once the lines
     // before it are written.
@@ -264,6 +266,10 @@ void PeakcalcSteps::write_pair_results(ParameterSet& p, FrameState& st) {
 
     write_peak_motion_csv(p, st, rows, pair_csv_names);
     finish_peak_motion_file(p, st, rows[2].peak, rows[1].peak, rows[0].peak);
+}
+
+void PeakcalcSteps::end_of_run(ParameterSet&, FrameState&) {
+    if (summary_csv) summary_csv->close();
 }
 
 }  // namespace korva

@@ -34,6 +34,7 @@ struct PeakcalcSteps : ProgramSteps {
     // Step 15: result lines, response spectra with the psv column file, peak-motion lines,
     // written from the rows.
     void write_pair_results(ParameterSet& p, FrameState& st) override;
+    void end_of_run(ParameterSet& p, FrameState& st) override;
 
     RvMomentsMode moments;  // how the spectral moments are integrated
 

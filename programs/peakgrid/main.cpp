@@ -377,10 +377,12 @@ void write_table_kind(std::ostream& table, const Grid& g, float period, float da
             case 2:
                 name = g.g_units == 0 ? " log psa(cm/s/s), T, damp = " : " log psa(g), T, damp = ";
                 break;
-            default:
-                textio::write(con, "A,I3,A",
-                              " QUITTING!!! Illegal value of i_type_rs (=", g.i_type_rs, ")");
-                throw textio::Fatal("");
+            default: {
+                const std::string message = textio::format(
+                    "A,I3,A", " QUITTING!!! Illegal value of i_type_rs (=", g.i_type_rs, ")");
+                textio::write(con, "A", message);
+                throw textio::ConsoleFailure(message);
+            }
         }
         textio::write(table, kKindPeriod, name, period, damp);
     }
@@ -558,136 +560,145 @@ void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     const std::string f_summary = ctl.name_line();
     std::ofstream summary = textio::opened_from(
         ctl.place(), "summary file", [&] { return run.output(f_summary, "summary file", inputs); });
-    banner(summary);
-    textio::write(summary, "A", title);
-    textio::write(summary, "A", textio::printed_name(f_summary));
+    try {
+        banner(summary);
+        textio::write(summary, "A", title);
+        textio::write(summary, "A", textio::printed_name(f_summary));
 
-    Grid g;
-    g.names = names;
-    g.f_ctl = f_ctl;
-    for (int k = 3; k <= 5; ++k) textio::write(summary, "A", ctl.line());
-    const std::string f_params = ctl.name_line();
-    const std::string params_at = ctl.place();
-    textio::write(summary, "A", textio::printed_name(f_params));
-    g.f_params = f_params;
-    textio::write(summary, "A", ctl.line());
-    g.stem = fitted(ctl.line(), 20);
-    textio::write(summary, "A", g.stem);
-    read_grid(ctl, summary, g);
+        Grid g;
+        g.names = names;
+        g.f_ctl = f_ctl;
+        for (int k = 3; k <= 5; ++k) textio::write(summary, "A", ctl.line());
+        const std::string f_params = ctl.name_line();
+        const std::string params_at = ctl.place();
+        textio::write(summary, "A", textio::printed_name(f_params));
+        g.f_params = f_params;
+        textio::write(summary, "A", ctl.line());
+        g.stem = fitted(ctl.line(), 20);
+        textio::write(summary, "A", g.stem);
+        read_grid(ctl, summary, g);
 
-    RunClock clock = read_clock();
-    run.run_start(clock.date, clock.time);
-    const std::string& date = clock.date;
-    write_run_header(summary, "PEAKGRID", clock);
-    textio::write(summary, "2A", " file with parameters: ", fitted(f_params, 20));
+        RunClock clock = read_clock();
+        run.run_start(clock.date, clock.time);
+        const std::string& date = clock.date;
+        write_run_header(summary, "PEAKGRID", clock);
+        textio::write(summary, "2A", " file with parameters: ", fitted(f_params, 20));
 
-    textio::opened_from(params_at, "parameter file",
-                        [&] { get_params(p, run.input(f_params), 0); });
-    write_params(p, summary, 0);
-    p.rv.fup = fup_from_filters(p);
-    textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
-    summary.flush();  // the header and echo are kept whatever ends the run
-    // rlow, read before the parameter file, against the far field of the model's band
-    if (const float r_min = far_field_distance(p); !(g.rlow >= r_min))
-        throw textio::Fatal(f_ctl + ": line " + std::to_string(g.distance_line) + ": rlow = " +
-                            item_value(g.rlow) + " refused: " + far_field_rule(r_min));
+        textio::opened_from(params_at, "parameter file",
+                            [&] { get_params(p, run.input(f_params), 0); });
+        write_params(p, summary, 0);
+        p.rv.fup = fup_from_filters(p);
+        textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
+        summary.flush();  // the header and echo are kept whatever ends the run
+        // rlow, read before the parameter file, against the far field of the model's band
+        if (const float r_min = far_field_distance(p); !(g.rlow >= r_min))
+            throw textio::Fatal(f_ctl + ": line " + std::to_string(g.distance_line) + ": rlow = " +
+                                item_value(g.rlow) + " refused: " + far_field_rule(r_min));
 
-    textio::RunInputs named = inputs;  // and the summary: no table replaces it
-    named.add_output(f_summary, "summary file");
-    read_table_list(ctl, summary, p, g, named);
+        textio::RunInputs named = inputs;  // and the summary: no table replaces it
+        named.add_output(f_summary, "summary file");
+        read_table_list(ctl, summary, p, g, named);
 
-    // The tables up to the first one that cannot be written (an illegal i_type_rs stops
-    // the run at the first positive period) are computed cell by cell on the threads,
-    // each with its own parameter set, and then written in order.
-    int32_t ntables = 0;
-    const bool legal_type = g.i_type_rs >= 0 && g.i_type_rs <= 2;
-    while (ntables < g.nper &&
-           (legal_type || !(g.periods[static_cast<std::size_t>(ntables)] > 0.0f)))
-        ++ntables;
-    // The grid's cells hold every table's value and console line until the tables are
-    // written, and the run's values (GridValues) a float per cell and table: their count
-    // and size are held against the memory budget before any is obtained, as is each
-    // thread's parameter set.
-    const int64_t cells_wanted = int64_t{g.nmag} * int64_t{g.ndist};
-    if (cells_wanted > INT32_MAX)
-        ctl.refuse("nmag = " + std::to_string(g.nmag) + " by ndist = " + std::to_string(g.ndist) +
-                   " cells are more than a run can count");
-    constexpr uint64_t kConsoleLineBytes = 64;  // one progress line of a cell, with its buffer
-    const recipes::MemoryNeed need{
-        static_cast<uint64_t>(cells_wanted) *
-            (sizeof(Cell) + static_cast<uint64_t>(ntables) *
-                                (sizeof(Ordinate) + kConsoleLineBytes + sizeof(float))),
-        sizeof(ParameterSet)};
-    const recipes::MemoryBudget budget = recipes::memory_budget(cl);
-    const int32_t threads =
-        recipes::threads_within_budget(budget, "peakgrid",
-                                       "a grid of " + std::to_string(cells_wanted) + " cells by " +
-                                           std::to_string(ntables) + " tables",
-                                       need, recipes::thread_count(cl.threads));
-    const auto ncells = static_cast<int32_t>(cells_wanted);
-    std::vector<Cell> cells(static_cast<std::size_t>(ncells));
-    textio::Progress progress(cl, "peakgrid");
-    // The cells are the items of a shard, each with all its tables; a merge takes them
-    // from the shards' parts.
-    run.set_items(ncells);
-    const shard::ItemRange own = run.own_block();
-    if (run.merging()) {
-        for (int32_t c = 0; c < ncells; ++c) {
-            Cell& cell = cells[static_cast<std::size_t>(c)];
-            cell.tables.resize(static_cast<std::size_t>(ntables));
+        // The tables up to the first one that cannot be written (an illegal i_type_rs stops
+        // the run at the first positive period) are computed cell by cell on the threads,
+        // each with its own parameter set, and then written in order.
+        int32_t ntables = 0;
+        const bool legal_type = g.i_type_rs >= 0 && g.i_type_rs <= 2;
+        while (ntables < g.nper &&
+               (legal_type || !(g.periods[static_cast<std::size_t>(ntables)] > 0.0f)))
+            ++ntables;
+        // The grid's cells hold every table's value and console line until the tables are
+        // written, and the run's values (GridValues) a float per cell and table: their count
+        // and size are held against the memory budget before any is obtained, as is each
+        // thread's parameter set.
+        const int64_t cells_wanted = int64_t{g.nmag} * int64_t{g.ndist};
+        if (cells_wanted > INT32_MAX)
+            ctl.refuse("nmag = " + std::to_string(g.nmag) + " by ndist = " +
+                       std::to_string(g.ndist) + " cells are more than a run can count");
+        constexpr uint64_t kConsoleLineBytes = 64;  // one progress line of a cell, with its buffer
+        const recipes::MemoryNeed need{
+            static_cast<uint64_t>(cells_wanted) *
+                (sizeof(Cell) + static_cast<uint64_t>(ntables) *
+                                    (sizeof(Ordinate) + kConsoleLineBytes + sizeof(float))),
+            sizeof(ParameterSet)};
+        const recipes::MemoryBudget budget = recipes::memory_budget(cl);
+        const int32_t threads =
+            recipes::threads_within_budget(budget, "peakgrid",
+                                           "a grid of " + std::to_string(cells_wanted) +
+                                               " cells by " + std::to_string(ntables) + " tables",
+                                           need, recipes::thread_count(cl.threads));
+        const auto ncells = static_cast<int32_t>(cells_wanted);
+        std::vector<Cell> cells(static_cast<std::size_t>(ncells));
+        textio::Progress progress(cl, "peakgrid");
+        // The cells are the items of a shard, each with all its tables; a merge takes them
+        // from the shards' parts.
+        run.set_items(ncells);
+        const shard::ItemRange own = run.own_block();
+        if (run.merging()) {
+            for (int32_t c = 0; c < ncells; ++c) {
+                Cell& cell = cells[static_cast<std::size_t>(c)];
+                cell.tables.resize(static_cast<std::size_t>(ntables));
+                for (int32_t t = 0; t < ntables; ++t)
+                    cell.tables[static_cast<std::size_t>(t)].value =
+                        run.values(static_cast<int64_t>(t) * ncells + c).at(0);
+            }
+        } else if (ntables > 0 && own.end > own.begin) {
+            std::vector<RvOrdinate> ordinates;
             for (int32_t t = 0; t < ntables; ++t)
-                cell.tables[static_cast<std::size_t>(t)].value =
-                    run.values(static_cast<int64_t>(t) * ncells + c).at(0);
+                ordinates.push_back(ordinate_of_period(g.periods[static_cast<std::size_t>(t)]));
+            std::vector<std::unique_ptr<ParameterSet>> workers;
+            const auto first = static_cast<int32_t>(own.begin);
+            const auto nown = static_cast<int32_t>(own.end - own.begin);
+            for (int32_t w = 0; w < std::min(threads, nown); ++w)
+                workers.push_back(std::make_unique<ParameterSet>(p));
+            progress.begin(nown, "cells");
+            progress.counted([&] {
+                recipes::ordered_parallel(
+                    nown, threads,
+                    [&](int32_t k, int32_t w) {
+                        return compute_cell(*workers[static_cast<std::size_t>(w)], g, ordinates,
+                                            mode, first + k);
+                    },
+                    [&](int32_t k, Cell& cell) {
+                        cells[static_cast<std::size_t>(first + k)] = std::move(cell);
+                        progress.advance();
+                    },
+                    ncells);  // every cell is kept for the tables: no window to hold a worker back
+            });
+            progress.end();
         }
-    } else if (ntables > 0 && own.end > own.begin) {
-        std::vector<RvOrdinate> ordinates;
-        for (int32_t t = 0; t < ntables; ++t)
-            ordinates.push_back(ordinate_of_period(g.periods[static_cast<std::size_t>(t)]));
-        std::vector<std::unique_ptr<ParameterSet>> workers;
-        const auto first = static_cast<int32_t>(own.begin);
-        const auto nown = static_cast<int32_t>(own.end - own.begin);
-        for (int32_t w = 0; w < std::min(threads, nown); ++w)
-            workers.push_back(std::make_unique<ParameterSet>(p));
-        progress.begin(nown, "cells");
-        recipes::ordered_parallel(
-            nown, threads,
-            [&](int32_t k, int32_t w) {
-                return compute_cell(*workers[static_cast<std::size_t>(w)], g, ordinates, mode,
-                                    first + k);
-            },
-            [&](int32_t k, Cell& cell) {
-                cells[static_cast<std::size_t>(first + k)] = std::move(cell);
-                progress.advance();
-            },
-            ncells);  // every cell is kept for the tables: no window to hold a worker back
-        progress.end();
-    }
 
-    // The run's values, then the tables' rows and console lines, formed on the threads as
-    // well and written in list order; the entries past ntables (an illegal i_type_rs) have
-    // no cells to show.
-    const GridValues values = grid_values(g, p.rs.damp, ntables, cells);
-    CsvOutputs csv(cl.csv, inputs, run);
-    csv.open_summary(f_summary);
-    recipes::ordered_parallel(
-        g.nper, recipes::thread_count(cl.threads),
-        [&](int32_t t, int32_t) {
-            return t < ntables ? table_body(g, t, cells, values, progress.item_lines(), run)
-                               : TableBody{};
-        },
-        [&](int32_t t, TableBody& body) {
-            write_table(p, g, t, body, cells, values, f_params, date, summary, csv, con.out(), run);
-        },
-        g.nper);
-    if (oq)
-        write_oq_export(*oq, oq_grid(p, g), [&](int32_t t, int32_t c) {
-            return static_cast<double>(
-                       table_kind(g, g.periods[static_cast<std::size_t>(t)]).amp_zel) *
-                   cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)].value;
-        });
-    csv.close();
-    textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
-    run.finish();
+        // The run's values, then the tables' rows and console lines, formed on the threads as
+        // well and written in list order; the entries past ntables (an illegal i_type_rs) have
+        // no cells to show.
+        const GridValues values = grid_values(g, p.rs.damp, ntables, cells);
+        CsvOutputs csv(cl.csv, inputs, run);
+        csv.open_summary(f_summary);
+        recipes::ordered_parallel(
+            g.nper, recipes::thread_count(cl.threads),
+            [&](int32_t t, int32_t) {
+                return t < ntables ? table_body(g, t, cells, values, progress.item_lines(), run)
+                                   : TableBody{};
+            },
+            [&](int32_t t, TableBody& body) {
+                write_table(p, g, t, body, cells, values, f_params, date, summary, csv, con.out(),
+                            run);
+            },
+            g.nper);
+        if (oq)
+            write_oq_export(*oq, oq_grid(p, g), [&](int32_t t, int32_t c) {
+                return static_cast<double>(
+                           table_kind(g, g.periods[static_cast<std::size_t>(t)]).amp_zel) *
+                       cells[static_cast<std::size_t>(c)].tables[static_cast<std::size_t>(t)].value;
+            });
+        csv.close();
+        textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+        run.finish();
+    } catch (...) {
+        // the summary stays under its unfinished name, its last line saying why
+        textio::note_unfinished(summary, "peakgrid");
+        throw;
+    }
 }
 
 }  // namespace

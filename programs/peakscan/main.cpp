@@ -179,143 +179,158 @@ void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     std::ofstream summary = textio::opened_from(items.summary_at, "summary file", [&] {
         return run.output(f_summary, "summary file", inputs);
     });
-    write_case_list_head(summary, items);
+    try {
+        write_case_list_head(summary, items);
 
-    std::ofstream column = textio::opened_from(items.column_at, "column file", [&] {
-        return run.output(f_column, "column file", inputs);
-    });
-    std::optional<textio::CsvFile> csv;
-    if (cl.csv && !run.output_path(f_column).empty()) {
-        csv.emplace(run.output_path(textio::csv_name_beside(f_column)), "column CSV file", inputs);
-        write_case_csv_header(*csv);
+        std::ofstream column = textio::opened_from(items.column_at, "column file", [&] {
+            return run.output(f_column, "column file", inputs);
+        });
+        std::optional<textio::CsvFile> csv;
+        if (cl.csv && !run.output_path(f_column).empty()) {
+            csv.emplace(run.output_path(textio::csv_name_beside(f_column)), "column CSV file",
+                        inputs);
+            write_case_csv_header(*csv);
+        }
+        write_case_heading(column, items.label);
+
+        RunClock clock = read_clock();
+        run.run_start(clock.date, clock.time);
+        write_run_header(summary, "PEAKSCAN", clock);
+
+        textio::opened_from(items.params_at, "parameter file",
+                            [&] { get_params(p, run.input(f_params), 0); });
+        write_params(p, summary, 0);
+        p.rv.fup = fup_from_filters(p);
+        textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
+        summary.flush();  // the header and echo are kept whatever ends the run
+        column.flush();
+
+        ctl.skip();  // the heading of the cases
+        const ScanCases scan = read_scan_cases(ctl.reader(), far_field_distance(p));
+        const std::vector<Case>& cases = scan.list.cases;
+        const std::vector<Case>& pairs = scan.pairs;
+        const auto ncases = static_cast<int32_t>(cases.size());
+        const auto npairs = static_cast<int32_t>(pairs.size());
+        // The cases are the items of a shard; a shard computes the pairs of its own cases only,
+        // and a merge takes every value from the shards' parts.
+        if (run.mode() != shard::Mode::whole) run.set_items(ncases);
+        std::vector<char> pair_needed(static_cast<std::size_t>(npairs), 0);
+        for (int32_t k = 0; k < ncases; ++k)
+            if (run.computes(k))
+                pair_needed[static_cast<std::size_t>(scan.pair_of[static_cast<std::size_t>(k)])] =
+                    1;
+
+        // The pairs' ground accelerations, then the cases, computed on the threads with one
+        // parameter set per worker; every case's lines are written in list order.
+        const int32_t threads = recipes::thread_count(cl.threads);
+        std::vector<std::unique_ptr<ParameterSet>> workers;
+        for (int32_t w = 0; w < std::min(threads, ncases); ++w)
+            workers.push_back(std::make_unique<ParameterSet>(p));
+        auto worker = [&workers](int32_t w) -> ParameterSet& {
+            return *workers[static_cast<std::size_t>(w)];
+        };
+        std::vector<PairMotion> pair_motion(static_cast<std::size_t>(npairs));
+        recipes::ordered_parallel(
+            npairs, threads,
+            [&](int32_t k, int32_t w) {
+                if (!pair_needed[static_cast<std::size_t>(k)]) return PairMotion{};
+                return compute_pair(worker(w), pairs[static_cast<std::size_t>(k)], mode);
+            },
+            [&](int32_t k, PairMotion& m) {
+                pair_motion[static_cast<std::size_t>(k)] = std::move(m);
+            },
+            npairs);  // every pair is kept for its cases
+
+        textio::Progress progress(cl, "peakscan");
+        progress.begin(ncases, "cases");
+        std::ostream& out = con.out();
+        const char* const layout = "A,1X,F5.2,1X,F6.1,1X,F5.2";
+        std::string t_start(11, ' ');
+        progress.counted([&] {
+            recipes::ordered_parallel(
+                ncases, threads,
+                [&](int32_t k, int32_t w) {
+                    if (!run.computes(k)) {  // a merge: the values come from the parts
+                        CaseMotion m;
+                        get_time(m.t_start, 11);
+                        get_time(m.t_stop, 11);
+                        return m;
+                    }
+                    const Case& c = cases[static_cast<std::size_t>(k)];
+                    return compute_case(
+                        worker(w), c, pair_motion[static_cast<std::size_t>(scan.pair_of[k])], mode);
+                },
+                [&](int32_t k, CaseMotion& m) {
+                    if (!run.owns(k)) {  // another shard's case
+                        progress.advance();
+                        return;
+                    }
+                    const Case& c = cases[static_cast<std::size_t>(k)];
+                    const PairMotion& pm = pair_motion[static_cast<std::size_t>(
+                        scan.pair_of[static_cast<std::size_t>(k)])];
+                    out << pm.console;
+                    if (pm.failure) {
+                        out.flush();
+                        rethrow_named(pm.failure,
+                                      case_failure_context("peakscan", c, f_params, f_ctl,
+                                                           "the pga of the case's pair"));
+                    }
+                    t_start = m.t_start;
+                    write_time_start(summary, t_start);
+                    if (progress.item_lines()) {
+                        textio::write(out, "A", "");
+                        const char* patience =
+                            c.perosc < 0.0f
+                                ? "+ Patience! Computing pgv for perosc, r, m = "
+                                : (c.perosc == 0.0f
+                                       ? "+ Patience! Computing pga for perosc, r, m = "
+                                       : "+ Patience! Computing psa for perosc, r, m = ");
+                        textio::write(out, layout, patience, c.perosc, c.r, c.amag);
+                    }
+                    out << m.console;
+                    if (m.failure) {
+                        out.flush();
+                        rethrow_named(m.failure,
+                                      case_failure_context("peakscan", c, f_params, f_ctl,
+                                                           c.perosc < 0.0f ? "pgv" : "psa"));
+                    }
+                    if (c.perosc <= 0.0f) write_stop_lines(p, summary, c, t_start, m.t_stop);
+                    float value = m.value;
+                    float arias = pm.arias;
+                    if (run.merging()) {
+                        const std::vector<float> v = run.values(k);
+                        value = v.at(0);
+                        arias = v.at(1);
+                    }
+                    run.record(f_column, k, {value, arias});
+                    const float value_g = c.perosc < 0.0f ? value : value * kGPerGal;
+                    write_case_line(column, k + 1, c, value, value_g, arias);
+                    if (csv) write_case_csv_row(*csv, k + 1, c, value, value_g, arias);
+                    column.flush();
+                    summary.flush();
+                    progress.advance();  // a stop asked for ends the run here, the case written
+                },
+                ncases);  // a case's result is a few lines: no window to hold a worker back
+        });
+        progress.end();
+        if (scan.list.failure) std::rethrow_exception(scan.list.failure);
+
+        // The closing stop line reports the last case; a control file without cases has
+        // nothing to report, and the files end after their headings.
+        if (ncases > 0) {
+            write_stop_lines(p, summary, cases.back(), t_start, clock_time());
+        } else {
+            std::cerr << f_ctl << ": no case lines after line 11, nothing computed\n";
+        }
+        textio::close_output_file(column, "column file \"" + f_column + "\"");
+        if (csv) csv->close();
+        textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
+        run.finish();
+    } catch (...) {
+        // the summary stays under its unfinished name, its last line saying why
+        textio::note_unfinished(summary, "peakscan");
+        throw;
     }
-    write_case_heading(column, items.label);
-
-    RunClock clock = read_clock();
-    run.run_start(clock.date, clock.time);
-    write_run_header(summary, "PEAKSCAN", clock);
-
-    textio::opened_from(items.params_at, "parameter file",
-                        [&] { get_params(p, run.input(f_params), 0); });
-    write_params(p, summary, 0);
-    p.rv.fup = fup_from_filters(p);
-    textio::write(summary, "A,1P,E10.3", " fup calculated in driver = ", p.rv.fup);
-    summary.flush();  // the header and echo are kept whatever ends the run
-    column.flush();
-
-    ctl.skip();  // the heading of the cases
-    const ScanCases scan = read_scan_cases(ctl.reader(), far_field_distance(p));
-    const std::vector<Case>& cases = scan.list.cases;
-    const std::vector<Case>& pairs = scan.pairs;
-    const auto ncases = static_cast<int32_t>(cases.size());
-    const auto npairs = static_cast<int32_t>(pairs.size());
-    // The cases are the items of a shard; a shard computes the pairs of its own cases only,
-    // and a merge takes every value from the shards' parts.
-    if (run.mode() != shard::Mode::whole) run.set_items(ncases);
-    std::vector<char> pair_needed(static_cast<std::size_t>(npairs), 0);
-    for (int32_t k = 0; k < ncases; ++k)
-        if (run.computes(k))
-            pair_needed[static_cast<std::size_t>(scan.pair_of[static_cast<std::size_t>(k)])] = 1;
-
-    // The pairs' ground accelerations, then the cases, computed on the threads with one
-    // parameter set per worker; every case's lines are written in list order.
-    const int32_t threads = recipes::thread_count(cl.threads);
-    std::vector<std::unique_ptr<ParameterSet>> workers;
-    for (int32_t w = 0; w < std::min(threads, ncases); ++w)
-        workers.push_back(std::make_unique<ParameterSet>(p));
-    auto worker = [&workers](int32_t w) -> ParameterSet& {
-        return *workers[static_cast<std::size_t>(w)];
-    };
-    std::vector<PairMotion> pair_motion(static_cast<std::size_t>(npairs));
-    recipes::ordered_parallel(
-        npairs, threads,
-        [&](int32_t k, int32_t w) {
-            if (!pair_needed[static_cast<std::size_t>(k)]) return PairMotion{};
-            return compute_pair(worker(w), pairs[static_cast<std::size_t>(k)], mode);
-        },
-        [&](int32_t k, PairMotion& m) { pair_motion[static_cast<std::size_t>(k)] = std::move(m); },
-        npairs);  // every pair is kept for its cases
-
-    textio::Progress progress(cl, "peakscan");
-    progress.begin(ncases, "cases");
-    std::ostream& out = con.out();
-    const char* const layout = "A,1X,F5.2,1X,F6.1,1X,F5.2";
-    std::string t_start(11, ' ');
-    recipes::ordered_parallel(
-        ncases, threads,
-        [&](int32_t k, int32_t w) {
-            if (!run.computes(k)) {  // a merge: the values come from the parts
-                CaseMotion m;
-                get_time(m.t_start, 11);
-                get_time(m.t_stop, 11);
-                return m;
-            }
-            const Case& c = cases[static_cast<std::size_t>(k)];
-            return compute_case(worker(w), c,
-                                pair_motion[static_cast<std::size_t>(scan.pair_of[k])], mode);
-        },
-        [&](int32_t k, CaseMotion& m) {
-            if (!run.owns(k)) {  // another shard's case
-                progress.advance();
-                return;
-            }
-            const Case& c = cases[static_cast<std::size_t>(k)];
-            const PairMotion& pm =
-                pair_motion[static_cast<std::size_t>(scan.pair_of[static_cast<std::size_t>(k)])];
-            out << pm.console;
-            if (pm.failure) {
-                out.flush();
-                rethrow_named(pm.failure, case_failure_context("peakscan", c, f_params, f_ctl,
-                                                               "the pga of the case's pair"));
-            }
-            t_start = m.t_start;
-            write_time_start(summary, t_start);
-            if (progress.item_lines()) {
-                textio::write(out, "A", "");
-                const char* patience =
-                    c.perosc < 0.0f
-                        ? "+ Patience! Computing pgv for perosc, r, m = "
-                        : (c.perosc == 0.0f ? "+ Patience! Computing pga for perosc, r, m = "
-                                            : "+ Patience! Computing psa for perosc, r, m = ");
-                textio::write(out, layout, patience, c.perosc, c.r, c.amag);
-            }
-            out << m.console;
-            if (m.failure) {
-                out.flush();
-                rethrow_named(m.failure, case_failure_context("peakscan", c, f_params, f_ctl,
-                                                              c.perosc < 0.0f ? "pgv" : "psa"));
-            }
-            if (c.perosc <= 0.0f) write_stop_lines(p, summary, c, t_start, m.t_stop);
-            float value = m.value;
-            float arias = pm.arias;
-            if (run.merging()) {
-                const std::vector<float> v = run.values(k);
-                value = v.at(0);
-                arias = v.at(1);
-            }
-            run.record(f_column, k, {value, arias});
-            const float value_g = c.perosc < 0.0f ? value : value * kGPerGal;
-            write_case_line(column, k + 1, c, value, value_g, arias);
-            if (csv) write_case_csv_row(*csv, k + 1, c, value, value_g, arias);
-            column.flush();
-            summary.flush();
-            progress.advance();  // a stop asked for ends the run here, the case written
-        },
-        ncases);  // a case's result is a few lines: no window to hold a worker back
-    progress.end();
-    if (scan.list.failure) std::rethrow_exception(scan.list.failure);
-
-    // The closing stop line reports the last case; a control file without cases has
-    // nothing to report, and the files end after their headings.
-    if (ncases > 0) {
-        write_stop_lines(p, summary, cases.back(), t_start, clock_time());
-    } else {
-        std::cerr << f_ctl << ": no case lines after line 11, nothing computed\n";
-    }
-    textio::close_output_file(column, "column file \"" + f_column + "\"");
-    if (csv) csv->close();
-    textio::close_output_file(summary, "summary file \"" + f_summary + "\"");
-    run.finish();
 }
 
 }  // namespace

@@ -301,11 +301,15 @@ faults)
         shard-1-of-3 shard-2-of-3 shard-3-of-3
     mv wna.params.kept wna.params
 
-    # a shard that failed: its folder has no manifest, the others' parts stay intact
+    # a shard that failed before it wrote anything leaves the folder of its earlier run as
+    # it was; a folder without a manifest (a shard that did not finish) is refused, the
+    # others' parts stay intact
     cp -r shard-2-of-3 kept-2
     mv wna.params wna.params.kept && printf 'not a parameter file\n' >wna.params
     "$KORVA_BIN/peakgrid" grid.ctl --shard 2/3 --quiet >/dev/null 2>&1 && fail "shard 2 on a broken parameter file ended with status 0"
     mv wna.params.kept wna.params
+    diff -r kept-2 shard-2-of-3 >/dev/null || fail "a failed shard changed the folder of its earlier run"
+    rm shard-2-of-3/manifest
     refused_merge "a failed shard" "shard-2-of-3: no manifest (the shard did not finish" \
         shard-1-of-3 shard-2-of-3 shard-3-of-3
     [ -f shard-1-of-3/manifest ] && [ -f shard-3-of-3/manifest ] || fail "a failed shard took the others' manifests"

@@ -337,7 +337,7 @@ TEST(SummaryHeader, LinesOfBothFamilies) {
         d.st.f_params.resize(80, ' ');
         korva::open_summary(d.st);
         korva::write_summary_header(d.st);
-        d.st.summary.close();
+        textio::close_output_file(d.st.summary, "summary file");
         const auto lines = lines_of_file(name);
         ASSERT_EQ(lines.size(), 9u);
         EXPECT_EQ(lines[0], "");

@@ -129,7 +129,7 @@ TEST(OqTableWrite, FailureLeavesNoFile) {
     const std::string good = (dir / "good.hdf5").string();
     oq_table::write_oq_table(good, usable_table(), "rjb");
     EXPECT_EQ(test_support::read_file(good).substr(0, 8), "\x89HDF\r\n\x1a\n");  // HDF5 signature
-    EXPECT_FALSE(std::filesystem::exists(good + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(good + ".partial"));
 }
 
 }  // namespace

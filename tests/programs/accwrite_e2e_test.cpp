@@ -574,11 +574,16 @@ TEST(AccwriteE2E, MissingParameterFileQuits) {
     EXPECT_EQ(
         res.out.back(),
         kPrompt + " ******* Parameter file nosuch.params does not exist; QUITTING!!! ******* ");
-    const std::vector<std::string> s = read_lines(dir / "acc.sum");
-    ASSERT_EQ(s.size(), 9u);
+    // the unfinished summary, its last line saying why
+    const std::vector<std::string> s = read_lines(dir / "acc.sum.partial");
+    ASSERT_EQ(s.size(), 10u);
     EXPECT_EQ(s[0], " Summary file for program accwrite");
     EXPECT_EQ(s[6], pad("Generated run"));
     EXPECT_EQ(s[8].substr(0, 7), " Time: ");
+    // the place of the name, as on standard error
+    EXPECT_EQ(s[9],
+              " *** Run not finished: accwrite.ctl: line 6: parameter file \"nosuch.params\" "
+              "does not exist");
     EXPECT_TRUE(smc_files(dir).empty());
 }
 
@@ -609,10 +614,12 @@ TEST(AccwriteE2E, FileNumberBeyondItsFieldStopsTheRun) {
         const std::vector<std::string> f = read_lines(dir / c.last_name);
         expect_smc_layout(f, "1 UNCORRECTED ACCELEROGRAM", rec.npw2, c.capacity, c.capacity + 2,
                           c.capacity, "accwrite.ctl", kM, kR);
-        // the summary keeps the lines written so far; the stop lines are not among them
-        const std::vector<std::string> s = read_lines(dir / "acc.sum");
-        ASSERT_FALSE(s.empty());
-        EXPECT_EQ(s.back().substr(0, 12), " npw2, te = ");
+        // the unfinished summary keeps the lines written so far, then the reason; the stop
+        // lines are not among them
+        const std::vector<std::string> s = read_lines(dir / "acc.sum.partial");
+        ASSERT_GE(s.size(), 2u);
+        EXPECT_EQ(s[s.size() - 2].substr(0, 12), " npw2, te = ");
+        EXPECT_EQ(s.back(), " *** Run not finished: " + res.err[0]);
     }
 }
 

@@ -113,13 +113,15 @@ TEST(Gridquot, LogAndPlainQuotients) {
                   (std::vector<std::string>{kPrompt1, kPrompts23 + "  Table1 = num.tbl     ",
                                             "  Table2 = den.tbl     ", "  Table3 = q.tbl       "}))
             << c.what;
-        const auto t = read_lines(dir / "q.tbl");
+        // a failed run's files stay under their unfinished names
+        const auto t = read_lines(dir / (plain ? "q.tbl.partial" : "q.tbl"));
         expect_head(t, "num.tbl divided by den.tbl = q.tbl");
         EXPECT_EQ(std::vector<std::string>(t.begin() + 9, t.end()), *c.rows) << c.what;
+        ASSERT_FALSE(r.err.empty() && plain);
         EXPECT_EQ(
-            read_lines(dir / "q.sum"),
+            read_lines(dir / (plain ? "q.sum.partial" : "q.sum")),
             plain
-                ? std::vector<std::string>{}
+                ? std::vector<std::string>{" *** Run not finished: " + r.err[0]}
                 : std::vector<std::string>{"  Processed:  num.tbl      den.tbl      q.tbl       "})
             << c.what;
         // the zero denominator cell of plain mode: one line naming file, row and cell
@@ -274,9 +276,13 @@ TEST(Gridquot, GridsThatDifferStopTheRun) {
         EXPECT_NE(r.status, 0) << c.what;
         ASSERT_FALSE(r.out.empty());
         EXPECT_EQ(r.out.back(), c.abort_line) << c.what;
-        EXPECT_EQ(read_lines(dir / "a.tbl").size(), 4u)
+        // the failed run's files stay under their unfinished names
+        EXPECT_EQ(read_lines(dir / "a.tbl.partial").size(), 4u)
             << c.what << ": the table keeps its first four lines";
-        EXPECT_TRUE(read_lines(dir / "a.sum").empty()) << c.what;
+        EXPECT_EQ(read_lines(dir / "a.sum.partial"),
+                  std::vector<std::string>{" *** Run not finished: " +
+                                           (r.err.empty() ? std::string() : r.err[0])})
+            << c.what;
         EXPECT_FALSE(fs::exists(dir / "never.tbl")) << c.what;
     }
 }

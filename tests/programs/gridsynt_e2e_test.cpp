@@ -344,12 +344,14 @@ TEST(Gridsynt, CaseLineNotFourNumbers) {
         ASSERT_EQ(r.err.size(), 1u) << line;
         EXPECT_NE(r.err[0].find("bad.ctl: line 14"), std::string::npos) << r.err[0];
         EXPECT_NE(r.err[0].find("four numbers"), std::string::npos) << r.err[0];
-        const Lines c = read_lines(dir / "g.col");
+        // the failed run's files, under their unfinished names
+        const Lines c = read_lines(dir / "g.col.partial");
         ASSERT_EQ(c.size(), 2u) << line;
         EXPECT_EQ(split_case(c[1]).lead, "    1 0.050  0.000   6.50  2.000E+01");
-        const Lines s = read_lines(dir / "g.sum");
-        ASSERT_EQ(s.size(), kSummaryHead + 2) << line;
+        const Lines s = read_lines(dir / "g.sum.partial");
+        ASSERT_EQ(s.size(), kSummaryHead + 3) << line;
         expect_stop_line(s[kSummaryHead], "  0.000E+00  6.500E+00  2.000E+01  3.500E-02");
+        EXPECT_EQ(s.back(), " *** Run not finished: " + r.err[0]) << line;
     }
 }
 
@@ -364,11 +366,13 @@ TEST(Gridsynt, FailuresEndTheRun) {
     EXPECT_NE(r.status, 0);
     ASSERT_EQ(r.err.size(), 1u);
     EXPECT_NE(r.err[0].find("absent.params"), std::string::npos) << r.err[0];
-    const Lines s = read_lines(dir / "g.sum");
-    ASSERT_EQ(s.size(), 10u);
+    // the failed run's files, under their unfinished names
+    const Lines s = read_lines(dir / "g.sum.partial");
+    ASSERT_EQ(s.size(), 11u);
     EXPECT_EQ(s[5], " parameter file: absent.params");
     EXPECT_EQ(s[7], " *** Results computed using GRIDSYNT ***");
-    EXPECT_EQ(read_lines(dir / "g.col"), Lines{column_heading("ab")});
+    EXPECT_EQ(s[10], " *** Run not finished: " + r.err[0]);
+    EXPECT_EQ(read_lines(dir / "g.col.partial"), Lines{column_heading("ab")});
 
     write_file(dir / "short.ctl", "title follows\nRun title\nparameter file\n");
     r = run_program("gridsynt", dir, "short.ctl\n");

@@ -43,10 +43,10 @@ TEST(GridsyntGuard, CaseWithoutAFiniteMotionEndsTheRunNamingIt) {
     ASSERT_EQ(r.err.size(), 1u);
     EXPECT_EQ(r.err[0].rfind("g.ctl: line 13: r = 0 refused: a distance must be positive", 0), 0u)
         << r.err[0];
-    const auto col = e2e::read_lines(dir / "g.col");
-    ASSERT_EQ(col.size(), 2u);  // heading and case 1
+    const auto col = e2e::read_lines(dir / "g.col.partial");  // the unfinished name
+    ASSERT_EQ(col.size(), 2u);                                // heading and case 1
     EXPECT_EQ(col[1].substr(0, 5), "    1");
-    for (const std::string& f : {"g.col", "g.sum"}) {
+    for (const std::string& f : {"g.col.partial", "g.sum.partial"}) {
         for (const std::string& l : e2e::read_lines(dir / f))
             EXPECT_FALSE(std::regex_search(l, std::regex("nan|inf|NaN|Inf"))) << f << ": " << l;
     }
@@ -82,10 +82,12 @@ TEST(GridsyntGuard, SigintEndsTheRunKeepingItsLines) {
     EXPECT_TRUE(
         std::regex_match(r.err[0], std::regex("gridsynt stopped by SIGINT after 1 of 2 cases")))
         << r.err[0];
-    const auto sum = e2e::read_lines(dir / "g.sum");
-    ASSERT_FALSE(sum.empty());
-    EXPECT_EQ(sum.back().rfind(" Elapsed time (sec): ", 0), 0u) << sum.back();
-    EXPECT_EQ(e2e::read_lines(dir / "g.col").size(), 2u);  // the heading and case 1
+    // the unfinished files: the summary ends with the reason after case 1's lines
+    const auto sum = e2e::read_lines(dir / "g.sum.partial");
+    ASSERT_GE(sum.size(), 2u);
+    EXPECT_EQ(sum[sum.size() - 2].rfind(" Elapsed time (sec): ", 0), 0u) << sum[sum.size() - 2];
+    EXPECT_EQ(sum.back(), " *** Run not finished: " + r.err[0]);
+    EXPECT_EQ(e2e::read_lines(dir / "g.col.partial").size(), 2u);  // the heading and case 1
 }
 
 }  // namespace

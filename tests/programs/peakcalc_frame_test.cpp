@@ -218,7 +218,12 @@ TEST(PeakcalcFrame, EndOfInputAtEveryPromptEndsTheRun) {
             ASSERT_EQ(r.err.size(), 1u) << k;
             EXPECT_NE(r.err[0].find("end of input"), std::string::npos) << r.err[0];
         }
-        const auto sum = e2e::read_lines(dir / "peakcalc.sum");
+        // a run that failed keeps its summary under the unfinished name, the reason last
+        const auto sum = e2e::read_lines(dir / (normal ? "peakcalc.sum" : "peakcalc.sum.partial"));
+        if (!normal && k >= kHeaderAnswers) {
+            ASSERT_FALSE(sum.empty()) << k;
+            EXPECT_EQ(sum.back(), " *** Run not finished: " + r.err[0]) << k;
+        }
         if (k >= kHeaderAnswers) {
             EXPECT_GE(sum.size(), 9u) << "header kept, " << k << " answers";
         }

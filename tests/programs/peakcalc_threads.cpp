@@ -87,7 +87,8 @@ TEST(PeakcalcThreads, AFailingPeriodEndsTheRunAfterThePeriodsBeforeIt) {
         if (!s.out.empty()) {
             EXPECT_EQ(s.out.back(), " Too many steps in qromb") << name;
         }
-        EXPECT_EQ(e2e::read_lines(s.dir / "pc1.psv").size(), 2u) << name;  // heading, 0.1 s
+        // heading, 0.1 s, under the unfinished name
+        EXPECT_EQ(e2e::read_lines(s.dir / "pc1.psv.partial").size(), 2u) << name;
         return e2e::all_outputs(s);
     };
     EXPECT_EQ(run("pc_fail7", "KORVA_THREADS=7"), run("pc_fail1", "KORVA_THREADS=1"));

@@ -408,7 +408,8 @@ TEST(PeakgridTables, GridsOutsideTheTablesAreRefusedBeforeAnyTable) {
 
 // An illegal i_type_rs stops the run at the first positive period with the console
 // message and a non-zero status; the tables before it are complete, the one being started
-// stays empty, and the summary keeps what was written.
+// stays empty under its unfinished name, and the unfinished summary keeps what was
+// written, then the reason.
 TEST(PeakgridTables, IllegalITypeRsStopsAtFirstPositivePeriod) {
     GridCtl c;
     c.i_type_rs = 3;
@@ -418,12 +419,15 @@ TEST(PeakgridTables, IllegalITypeRsStopsAtFirstPositivePeriod) {
     EXPECT_NE(run.status, 0);
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.back(), " QUITTING!!! Illegal value of i_type_rs (=  3)");
-    EXPECT_EQ(tbl_files(dir), (std::vector<std::string>{"gr__0p50.tbl", "gr___pgv.tbl"}));
+    EXPECT_EQ(tbl_files(dir), (std::vector<std::string>{"gr___pgv.tbl"}));
     EXPECT_EQ(e2e::read_lines(dir / "gr___pgv.tbl").size(), 8u + 1u + 3u);
-    EXPECT_TRUE(e2e::read_lines(dir / "gr__0p50.tbl").empty());
-    const auto sum = e2e::read_lines(dir / "grid.sum");
-    ASSERT_FALSE(sum.empty());
-    EXPECT_EQ(sum.back(), "");  // the empty line that opens the 0.5 s table's block
+    EXPECT_TRUE(fs::exists(dir / "gr__0p50.tbl.partial"));
+    EXPECT_TRUE(e2e::read_lines(dir / "gr__0p50.tbl.partial").empty());
+    EXPECT_FALSE(fs::exists(dir / "grid.sum"));
+    const auto sum = e2e::read_lines(dir / "grid.sum.partial");
+    ASSERT_GE(sum.size(), 2u);
+    EXPECT_EQ(sum[sum.size() - 2], "");  // the empty line that opens the 0.5 s table's block
+    EXPECT_EQ(sum.back(), " *** Run not finished:  QUITTING!!! Illegal value of i_type_rs (=  3)");
 }
 
 // The control-file prompt: an empty answer takes peakgrid.ctl; a missing file gives the
@@ -469,7 +473,9 @@ TEST(PeakgridTables, PeriodsWhoseTablesShareANameAreRefused) {
     for (const char* part : {"peakgrid.ctl line 25", " 0.02 ", " 0.022 ", "cl__0p02.tbl"})
         EXPECT_NE(run.err[0].find(part), std::string::npos) << part << " in " << run.err[0];
     EXPECT_TRUE(tbl_files(dir).empty());
-    EXPECT_TRUE(e2e::read_lines(dir / "grid.sum").size() > 0) << "the summary echo so far";
+    const auto sum = e2e::read_lines(dir / "grid.sum.partial");
+    ASSERT_TRUE(sum.size() > 1) << "the summary echo so far, then the reason";
+    EXPECT_EQ(sum.back(), " *** Run not finished: " + run.err[0]);
 
     c.periods = {"-1", "-2", "0.5", "0.50"};
     dir = prepare("peakgrid_same_table", control_text(c));

@@ -56,8 +56,9 @@ TEST(PeakgridThreads, AFailingCellEndsTheRunTheSameWayForOneAndSevenThreads) {
         if (!s.out.empty()) {
             EXPECT_EQ(s.out.back(), " Too many steps in qromb") << name;
         }
-        // the failing table: its kind line and header, no row
-        EXPECT_EQ(e2e::read_lines(s.dir / "fl__1000000015047466219876688855040p0.tbl").size(), 9u)
+        // the failing table, under its unfinished name: its kind line and header, no row
+        EXPECT_EQ(
+            e2e::read_lines(s.dir / "fl__1000000015047466219876688855040p0.tbl.partial").size(), 9u)
             << name;
         EXPECT_EQ(e2e::read_lines(s.dir / "fl__1p00.tbl").size(), 12u) << name;
         return e2e::all_outputs(s);

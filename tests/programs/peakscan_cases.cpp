@@ -211,7 +211,7 @@ TEST(PeakscanCases, BlankAndUnreadableCaseLines) {
     EXPECT_NE(run.status, 0);
     ASSERT_EQ(run.err.size(), 1u);
     EXPECT_NE(run.err[0].find("13"), std::string::npos) << run.err[0];
-    const auto col = e2e::read_lines(dir / "scan.col");
+    const auto col = e2e::read_lines(dir / "scan.col.partial");  // the unfinished name
     ASSERT_EQ(col.size(), 2u);
     EXPECT_EQ(col[1], expected_column_line(1, first));
 }

@@ -30,8 +30,10 @@ Outputs outputs_of(const e2e::RunSnapshot& s) {
     Outputs o;
     o.status = s.status;
     o.all = e2e::all_outputs(s);
+    // the column file, or what a failed run left of it under its unfinished name
     for (const auto& [file, text] : s.files)
-        if (fs::path(file).extension() == ".col") o.col = e2e::read_lines(s.dir / file);
+        if (fs::path(file).extension() == ".col" || fs::path(file).stem().extension() == ".col")
+            o.col = e2e::read_lines(s.dir / file);
     return o;
 }
 

@@ -475,8 +475,9 @@ TEST(Wavesynt, UnusableInputEndsTheRun) {
             ASSERT_FALSE(r.err.empty());
             EXPECT_NE(r.err.back().find("nodir/ts.col"), std::string::npos) << r.err.back();
         }
-        const auto s = read_lines(dir / "sum.out");
+        const auto s = read_lines(dir / "sum.out.partial");  // the unfinished summary
         EXPECT_EQ(s.size() > 5 ? s[5] : "", " *** Results computed using WAVESYNT ***") << c.what;
+        EXPECT_EQ(s.empty() ? "" : s.back().substr(0, 22), " *** Run not finished:") << c.what;
     }
 }
 

@@ -64,8 +64,9 @@ TEST(WavesyntGuard, RunsWithoutMeaningEndWithOneLineAndTheHeaderKept) {
         ASSERT_EQ(r.err.size(), 1u) << c.what;
         for (const std::string& t : c.named)
             EXPECT_NE(r.err[0].find(t), std::string::npos) << c.what << ": " << r.err[0];
-        const auto sum = e2e::read_lines(dir / "w.sum");
+        const auto sum = e2e::read_lines(dir / "w.sum.partial");  // the unfinished summary
         ASSERT_GT(sum.size(), c.summary_lines) << c.what;
+        EXPECT_EQ(sum.back(), " *** Run not finished: " + r.err[0]) << c.what;
         for (const std::string& l : sum)
             EXPECT_EQ(l.find("NaN"), std::string::npos) << c.what << ": " << l;
     }
@@ -81,8 +82,9 @@ TEST(WavesyntGuard, SigintAndSigtermEndTheRunSayingHowFarItGot) {
         ASSERT_EQ(r.err.size(), 1u) << name;
         EXPECT_EQ(r.err[0].rfind("wavesynt stopped by " + name + " after ", 0), 0u) << r.err[0];
         EXPECT_NE(r.err[0].find(" of 50000 records"), std::string::npos) << r.err[0];
-        const auto sum = e2e::read_lines(dir / "w.sum");
+        const auto sum = e2e::read_lines(dir / "w.sum.partial");  // the unfinished summary
         ASSERT_GT(sum.size(), 40u) << name;
+        EXPECT_EQ(sum.back(), " *** Run not finished: " + r.err[0]) << name;
         EXPECT_NE(std::find(sum.begin(), sum.end(), " *** Results computed using WAVESYNT ***"),
                   sum.end())
             << name;

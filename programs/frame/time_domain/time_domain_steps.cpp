@@ -12,6 +12,7 @@
 #include "textio/finite.hpp"
 #include "textio/layout.hpp"
 #include "textio/progress.hpp"
+#include "textio/stop.hpp"
 #include "textio/text.hpp"
 
 namespace korva {
@@ -111,6 +112,7 @@ void write_time_series(std::ostream& os, int32_t npw2, float dt, const float* ac
                        const float* dis) {
     textio::write(os, kTsHeading, "T", "A", "V", "D");
     for (int32_t i = 0; i < npw2; ++i) {
+        if ((i & (textio::kStopStride - 1)) == 0) textio::stop_point();  // a long record
         textio::write(os, kTsRow, sample_time(i, dt), acc[i], vel[i], dis[i]);
     }
 }
@@ -191,8 +193,10 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
     std::vector<float> dis_save(static_cast<std::size_t>(npw2), 0.0f);
     textio::Progress progress(st.cl, program_);
     progress.begin(p.tdsim_params.nsims, "records");
-    result =
-        simulate(p, st, acc_save.data(), vel_save.data(), dis_save.data(), {threads, &progress});
+    progress.counted([&] {
+        result = simulate(p, st, acc_save.data(), vel_save.data(), dis_save.data(),
+                          {threads, &progress});
+    });
     progress.end();
 
     // the means about to be written, and the saved series, are numbers (finite.hpp)
@@ -215,23 +219,29 @@ void TimeDomainSteps::compute_pair(ParameterSet& p, FrameState& st) {
                                std::span<const float>(acc_save));
     }
 
-    if (save_answer == 'Y') {
-        // Closed once written: the series is complete on disk when the pair ends.
-        std::ofstream ts = textio::opened_from(
-            ts_at_, "time-series file", [&] { return open_output_file(f_ts, "time-series file"); });
-        write_time_series(ts, npw2, p.tdsim_params.dt, acc_save.data(), vel_save.data(),
-                          dis_save.data());
-        close_output_file(ts, "time-series file");
-        if (st.cl.csv) {
-            textio::CsvFile csv(pair_csv_names_.take(f_ts), "time-series CSV file",
-                                st.con.inputs());
-            csv.header({"time_s", "acc_cm_s2", "vel_cm_s", "dis_cm"});
-            for (int32_t i = 0; i < npw2; ++i) {
-                csv.row(sample_time(i, p.tdsim_params.dt), acc_save[i], vel_save[i], dis_save[i]);
+    // a stop while the saved record is written says that the records are done
+    progress.counted([&] {
+        if (save_answer == 'Y') {
+            // Closed once written: the series is complete on disk when the pair ends.
+            std::ofstream ts = textio::opened_from(ts_at_, "time-series file", [&] {
+                return open_output_file(f_ts, "time-series file");
+            });
+            write_time_series(ts, npw2, p.tdsim_params.dt, acc_save.data(), vel_save.data(),
+                              dis_save.data());
+            close_output_file(ts, "time-series file");
+            if (st.cl.csv) {
+                textio::CsvFile csv(pair_csv_names_.take(f_ts), "time-series CSV file",
+                                    st.con.inputs());
+                csv.header({"time_s", "acc_cm_s2", "vel_cm_s", "dis_cm"});
+                for (int32_t i = 0; i < npw2; ++i) {
+                    if ((i & (textio::kStopStride - 1)) == 0) textio::stop_point();
+                    csv.row(sample_time(i, p.tdsim_params.dt), acc_save[i], vel_save[i],
+                            dis_save[i]);
+                }
+                csv.close();
             }
-            csv.close();
         }
-    }
+    });
 }
 
 recipes::MemoryNeed TimeDomainSteps::engine_memory(int32_t nper) const {

@@ -86,6 +86,16 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 RunResult run_and_signal(const std::string& program, const fs::path& dir, const std::string& input,
                          const std::vector<std::string>& args, const std::string& trigger,
                          int signo, int timeout_seconds) {
+    return run_and_signal_when(
+        program, dir, input, args,
+        [&trigger](const std::string& out) { return out.find(trigger) != std::string::npos; },
+        signo, timeout_seconds);
+}
+
+RunResult run_and_signal_when(const std::string& program, const fs::path& dir,
+                              const std::string& input, const std::vector<std::string>& args,
+                              const std::function<bool(const std::string&)>& ready, int signo,
+                              int timeout_seconds) {
     const RunFiles files(dir, input);
     const std::string exe = std::string(KORVA_BIN_DIR) + "/" + program;
     std::vector<std::string> argv_text{exe};
@@ -118,7 +128,7 @@ RunResult run_and_signal(const std::string& program, const fs::path& dir, const 
             rc = -1;
             break;
         }
-        if (!signalled && slurp(files.out).find(trigger) != std::string::npos) {
+        if (!signalled && ready(slurp(files.out))) {
             ::kill(pid, signo);
             signalled = true;
         }

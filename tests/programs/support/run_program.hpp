@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ inline RunResult run_program(const std::string& program, const std::filesystem::
 RunResult run_and_signal(const std::string& program, const std::filesystem::path& dir,
                          const std::string& input, const std::vector<std::string>& args,
                          const std::string& trigger, int signo, int timeout_seconds = 60);
+// The same, sending the signal once ready(standard output so far) holds.
+RunResult run_and_signal_when(const std::string& program, const std::filesystem::path& dir,
+                              const std::string& input, const std::vector<std::string>& args,
+                              const std::function<bool(const std::string&)>& ready, int signo,
+                              int timeout_seconds = 60);
 
 // The lines of a text file (without their newline characters); an empty list when the
 // file does not exist.
