@@ -2,7 +2,8 @@
 
 The engines (needs the compiled extension korva._engine, built with the programs when
 Python's headers and pybind11 are installed): `korva.Model.read(path)` and its `fas`, `rv`
-and `simulate`, with the programs' numbers as numpy arrays.
+and `simulate`, with the programs' numbers as numpy arrays; `korva.fit(model, data, free=...)` fits fields of the model to observed
+spectra (needs scipy).
 
 The result files: `korva.read(path)` recognises any file that the programs write (response
 spectra, peak motions, time series, Fourier spectra, peakgrid and gridquot tables, case
@@ -27,3 +28,6 @@ except ImportError as _missing:  # the readers and plots work without the compil
         raise
 else:
     __all__ += ["Model", "RvResult", "Simulation", "Spectrum", "STANDARD_PERIODS"]
+    from .fit import FitError, FitResult, ObservedSpectrum, fit
+
+    __all__ += ["fit", "FitResult", "FitError", "ObservedSpectrum"]

@@ -361,6 +361,16 @@ class Model:
         end = elements[-1].last + 1 if elements else count.last + 1
         return lines[:count.first] + new_lines + lines[end:]
 
+    def _evaluator(self, changes: dict, name: str = "fitted model") -> "Model":
+        """A copy whose engine computes with the fields `changes` (by parameter-file name)
+        set and checked by the reader's rules, without rewriting the text: the inner loop
+        of a fit. Its text, fields() and write() stay those of this model."""
+        clone = copy.copy(self)
+        params = self._params.with_fields({ALIASES.get(k, k): v for k, v in changes.items()},
+                                          name)
+        object.__setattr__(clone, "_params", params)
+        return clone
+
     # -- computations -------------------------------------------------------------------
     def fas(self, freq_hz, magnitude, distance_km, motion: str = "acc") -> "Spectrum":
         """The Fourier amplitude spectrum at frequencies freq_hz (Hz) for every magnitude
