@@ -319,11 +319,13 @@ def _number(row, name, where, required=True):
         raise ValueError(f"{where}: {name} = {text!r} is not a number") from None
 
 
-def load_data(data, kind="fas", band=None, smoothing=40.0, per_decade=20, snr_min=3.0):
+def load_data(data, kind="fas", band=None, smoothing=40.0, per_decade=20, snr_min=3.0,
+              record_bias=True):
     """The observed spectra of a data table (a CSV file name, a DataFrame or a list of
     dicts with the columns file, event, station, magnitude, distance_km and optionally
     t_start_s, t_end_s, component, noise_start_s, noise_end_s), or a list of
-    ObservedSpectrum as they are. Relative file names are relative to the table."""
+    ObservedSpectrum as they are. Relative file names are relative to the table.
+    record_bias false leaves out the expected log ratio of a record's spectrum."""
     if kind not in ("fas", "psa"):
         raise ValueError(f"kind = {kind!r} refused: 'fas' or 'psa'")
     band = band or (FAS_BAND_HZ if kind == "fas" else PSA_BAND_S)
@@ -390,6 +392,8 @@ def load_data(data, kind="fas", band=None, smoothing=40.0, per_decade=20, snr_mi
                 noise = np.interp(f, fn, vn * scale) if len(fn) else np.zeros_like(f)
                 keep = v >= snr_min * noise
                 f, v, bias = f[keep], v[keep], bias[keep]
+            if not record_bias:
+                bias = np.zeros_like(bias)
             out.append(ObservedSpectrum(name, event, station, m, r, f, v, kind, bias))
         else:
             per, v = record_psa(acc, dt, None, t0, t1, band=(lo, hi), per_decade=per_decade)
@@ -412,7 +416,8 @@ class _Free:
 
     @property
     def label(self):
-        return self.field if self.group == "shared" else f"{self.field}[{self.key}]"
+        name = _public_name(self.field)
+        return name if self.group == "shared" else f"{name}[{self.key}]"
 
     def to_x(self, v):
         return math.log10(v) if self.log else v
@@ -690,7 +695,8 @@ def _check_constrained(problem, J):
 
 def fit(model, data, free=(), per_event=(), per_station=(), band=None, kind="fas",
         bootstrap=0, seed=None, loss="linear", bounds=None, smoothing=40.0, per_decade=20,
-        snr_min=3.0, damping=0.05, peak_calculator=None, threads=None, max_nfev=None):
+        snr_min=3.0, damping=0.05, peak_calculator=None, threads=None, max_nfev=None,
+        record_bias=True):
     """Fits free fields of `model` (a Model or a parameter file's name) to the spectra of
     `data` (see load_data): `free` fields shared by all records, `per_event` and
     `per_station` fields one value per event or station (`magnitude` may be per event,
@@ -701,7 +707,13 @@ def fit(model, data, free=(), per_event=(), per_station=(), band=None, kind="fas
     high)}. `loss`: least_squares' loss ("linear", "soft_l1", "huber", "cauchy",
     "arctan"). `bootstrap`: the number of resamples of the records (with replacement,
     from `seed`) for percentile intervals. Raises FitError when the data cannot constrain
-    a free value or the solver does not converge, ValueError for bad input."""
+    a free value or the solver does not converge, ValueError for bad input.
+    smoothing: the Konno-Ohmachi bandwidth of record spectra (None: none); per_decade: the
+    frequencies or periods a decade sampled from records; snr_min: the least
+    signal-to-noise ratio kept where a noise window is given; damping and
+    peak_calculator: of the random-vibration psa; threads: the engines' threads (None:
+    KORVA_THREADS, else the cores); record_bias false fits record spectra without their
+    expected log ratio (to see the bias it removes)."""
     if not isinstance(model, Model):
         model = Model.read(model)
     if kind not in ("fas", "psa"):
@@ -711,7 +723,7 @@ def fit(model, data, free=(), per_event=(), per_station=(), band=None, kind="fas
     if not (isinstance(bootstrap, (int, np.integer)) and bootstrap >= 0):
         raise ValueError(f"bootstrap = {bootstrap!r} refused: a whole number, 0 or more")
     band = tuple(band) if band is not None else (FAS_BAND_HZ if kind == "fas" else PSA_BAND_S)
-    obs = load_data(data, kind, band, smoothing, per_decade, snr_min)
+    obs = load_data(data, kind, band, smoothing, per_decade, snr_min, record_bias)
     obs = [o for o in obs if len(o.x)]
     if not obs:
         raise FitError("no observation holds a value in the band "
