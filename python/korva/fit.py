@@ -514,8 +514,11 @@ class _Problem:
             return np.log10(amp)
 
     def _run(self, tasks):
-        """Evaluates (record, values) tasks on the engines, on every core."""
-        if len(tasks) <= 1 or self.threads <= 1:
+        """Evaluates (record, values) tasks on the engines: response spectra on every core
+        (a random-vibration spectrum takes milliseconds); Fourier spectra, which take
+        microseconds, on the calling thread, where threads would only wait for Python's
+        interpreter lock."""
+        if len(tasks) <= 1 or self.threads <= 1 or self.kind == "fas":
             return [self.model_log10(i, v) for i, v in tasks]
         if getattr(self, "_pool", None) is None:
             self._pool = concurrent.futures.ThreadPoolExecutor(self.threads)
