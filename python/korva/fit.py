@@ -90,7 +90,8 @@ def log_spaced(low, high, per_decade=20):
     if not (0 < low < high):
         raise ValueError(f"band {low}:{high} refused: 0 < low < high is needed")
     n = max(int(round(per_decade * math.log10(high / low))), 1)
-    return np.logspace(math.log10(low), math.log10(high), n + 1)
+    values = np.logspace(math.log10(low), math.log10(high), n + 1)
+    return np.array([float(f"{v:.10g}") for v in values])  # 0.3, not 0.29999999999999993
 
 
 # ---------------------------------------------------------------------------------------
