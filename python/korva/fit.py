@@ -726,6 +726,12 @@ def fit(model, data, free=(), per_event=(), per_station=(), band=None, kind="fas
         raise ValueError(f"loss = {loss!r} refused: linear, soft_l1, huber, cauchy or arctan")
     if not (isinstance(bootstrap, (int, np.integer)) and bootstrap >= 0):
         raise ValueError(f"bootstrap = {bootstrap!r} refused: a whole number, 0 or more")
+    if peak_calculator is not None:
+        import inspect
+
+        if "peak_calculator" not in inspect.signature(Model.rv).parameters:
+            raise ValueError(f"peak_calculator = {peak_calculator!r} refused: this engine's "
+                             "random vibration has one peak calculator")
     band = tuple(band) if band is not None else (FAS_BAND_HZ if kind == "fas" else PSA_BAND_S)
     obs = load_data(data, kind, band, smoothing, per_decade, snr_min, record_bias)
     obs = [o for o in obs if len(o.x)]
