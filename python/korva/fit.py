@@ -226,6 +226,23 @@ def record_fas(samples, dt, freq_hz=None, t_start_s=None, t_end_s=None, smoothin
     return f[good], fas[good], bias[good]
 
 
+def snr_mask(samples, dt, freq_hz, fas, window, noise_window, smoothing=40.0, snr_min=3.0):
+    """True where the record's spectrum `fas` (at freq_hz, of the window (t0, t1)) is at
+    least snr_min times the spectrum of the noise window (n0, n1), taken in the same way
+    and scaled by the root of the ratio of the durations (a stationary noise's amplitude
+    grows as the root of the duration)."""
+    t0, t1 = window
+    n0, n1 = noise_window
+    if not (n1 > n0):
+        raise ValueError(f"noise window {n0}:{n1} s refused: the end must follow the start")
+    fn, vn, _ = record_fas(samples, dt, freq_hz, n0, n1, smoothing)
+    t_sig = (t1 if t1 is not None else len(samples) * float(dt)) - (t0 or 0.0)
+    scale = math.sqrt(max(t_sig, dt) / max(n1 - n0, dt))
+    noise = np.interp(freq_hz, fn, vn * scale, left=np.inf, right=np.inf) if len(fn) else \
+        np.full(len(freq_hz), np.inf)
+    return np.asarray(fas) >= snr_min * noise
+
+
 def record_psa(samples, dt, periods_s=None, t_start_s=None, t_end_s=None, damping=0.05,
                band=PSA_BAND_S, per_decade=20):
     """The pseudo-acceleration response spectrum (cm/s^2 from cm/s^2) of a record at
@@ -386,12 +403,7 @@ def load_data(data, kind="fas", band=None, smoothing=40.0, per_decade=20, snr_mi
             f, v, bias = record_fas(acc, dt, None, t0, t1, smoothing, band=(lo, hi),
                                     per_decade=per_decade)
             if n0 is not None and n1 is not None:
-                fn, vn, _ = record_fas(acc, dt, f, n0, n1, smoothing)
-                # a stationary noise's amplitude grows as the root of the duration
-                t_sig = (t1 if t1 is not None else len(acc) * dt) - (t0 or 0.0)
-                scale = math.sqrt(max(t_sig, dt) / max(n1 - n0, dt))
-                noise = np.interp(f, fn, vn * scale) if len(fn) else np.zeros_like(f)
-                keep = v >= snr_min * noise
+                keep = snr_mask(acc, dt, f, v, (t0, t1), (n0, n1), smoothing, snr_min)
                 f, v, bias = f[keep], v[keep], bias[keep]
             if not record_bias:
                 bias = np.zeros_like(bias)

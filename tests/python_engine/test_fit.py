@@ -242,3 +242,43 @@ def test_accwrite_records_give_back_stress_and_kappa(tmp_path):
     low = biased.estimates.set_index("parameter")["value"]["stress"]
     assert low < 0.75 * 100.0
     assert est["stress"] > low * 1.3
+
+
+def test_record_spectra_by_hand():
+    from korva.fit import record_fas, record_psa, snr_mask
+
+    dt, n, f0, a0 = 0.01, 8000, 2.0, 50.0  # 80 s, f0 on a bin (df = 1/80 Hz)
+    t = np.arange(n) * dt
+    x = a0 * np.sin(2 * np.pi * f0 * t)
+    # FFT times dt of the tapered sinusoid at its own frequency: a0 dt sum(taper) / 2
+    f, fas, _ = record_fas(x, dt, [f0], smoothing=None)
+    m = int(0.05 * n)
+    ramp = 0.5 * (1 - np.cos(np.pi * (np.arange(m) + 0.5) / m))
+    taper_sum = n - 2 * m + 2 * ramp.sum()
+    assert fas[0] == pytest.approx(a0 * dt * taper_sum / 2, rel=2e-3)
+    # 5 % damped oscillators: at resonance the steady response is a0 / (2 damping); a very
+    # short period follows the ground, psa = pga
+    per, psa = record_psa(x, dt, [1 / f0, 0.02])
+    assert psa[0] == pytest.approx(a0 / (2 * 0.05), rel=5e-3)
+    assert psa[1] == pytest.approx(a0, rel=5e-3)
+    # a signal of 1 to 3 Hz after 20 s of white noise: only its band passes 3 x the noise
+    rng = np.random.default_rng(5)
+    noise = rng.normal(0.0, 1.0, n)
+    burst = sum(20.0 * np.sin(2 * np.pi * fk * t + k)
+                for k, fk in enumerate((1.0, 1.5, 2.2, 3.0)))
+    rec = noise + np.where(t >= 20.0, burst, 0.0)
+    f, v, _ = record_fas(rec, dt, None, 20.0, None, band=(0.3, 20.0))
+    keep = snr_mask(rec, dt, f, v, (20.0, None), (0.0, 19.0))
+    assert keep.any() and np.all((f[keep] > 0.7) & (f[keep] < 4.0)), f[keep]
+    assert np.any(np.abs(f[keep] - 1.5) < 0.1)
+
+
+def test_fields_set_by_name_compute_as_the_rewritten_file():
+    changes = {"stress": 130.0, "kappa": 0.012, "Qr1": 400.0, "s1": 0.3, "fm": 30.0}
+    by_file, by_name = BASE.replace(**changes), BASE._evaluator(changes)
+    np.testing.assert_array_equal(by_name.fas(FREQ, 6.0, 30.0).total,
+                                  by_file.fas(FREQ, 6.0, 30.0).total)
+    np.testing.assert_array_equal(by_name.rv(6.0, 30.0, [0.1, 1.0]).psa,
+                                  by_file.rv(6.0, 30.0, [0.1, 1.0]).psa)  # fup follows kappa
+    with pytest.raises(ValueError, match="stressc = -1 refused"):
+        BASE._evaluator({"stress": -1.0})
