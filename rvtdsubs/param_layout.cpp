@@ -1,6 +1,7 @@
 #include "rvtdsubs/param_layout.hpp"
 
 #include <cstring>
+#include <sstream>
 
 #include "rvtdsubs/input_rules.hpp"
 #include "textio/layout.hpp"
@@ -174,6 +175,19 @@ const LayoutField* find_layout_field(const std::string& name, int32_t tdflag) {
             if (name == f.name) return &f;
     }
     return nullptr;
+}
+
+void check_layout_fields(const ParameterSet& p, int32_t tdflag, const std::string& name) {
+    std::istringstream empty;
+    textio::FreeReader in(empty, name, 0);
+    for (const LayoutStep& step : parameter_layout()) {
+        if (!family_reads(step.family, tdflag)) continue;
+        if (step.check) step.check(in, p);
+        if (step.check_entry) {
+            const int32_t n = *std::get<int32_t*>(step.count.at(const_cast<ParameterSet&>(p), 0));
+            for (int32_t i = 0; i < n && i < kListCapacity; ++i) step.check_entry(in, p, i);
+        }
+    }
 }
 
 }  // namespace korva

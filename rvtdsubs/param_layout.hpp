@@ -52,6 +52,11 @@ const std::vector<LayoutStep>& parameter_layout();
 // included), or null.
 const LayoutField* find_layout_field(const std::string& name, int32_t tdflag);
 
+// Runs the check of every step that the family `tdflag` reads on the values of p (the
+// checks of get_params, without a file): throws textio::Fatal with the first refusal,
+// naming `name` for the input.
+void check_layout_fields(const ParameterSet& p, int32_t tdflag, const std::string& name);
+
 // True when the family `tdflag` (0 random vibration, 1 time domain) reads the step.
 inline bool family_reads(LayoutFamily f, int32_t tdflag) {
     return f == LayoutFamily::common || (f == LayoutFamily::rv) == (tdflag == 0);

@@ -14,6 +14,7 @@
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
+#include "rvtdsubs/param_layout.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/path.hpp"
 #include "rvtdsubs/site.hpp"
@@ -149,6 +150,59 @@ FasResult fas(const Model& m, const std::vector<float>& freq, const std::vector<
             }
         }
     }
+    return out;
+}
+
+std::vector<float> fas_records(const Model& m, const std::vector<std::string>& names,
+                               const std::vector<float>& values, const std::vector<float>& freq,
+                               const std::vector<int64_t>& offsets, const std::vector<float>& amag,
+                               const std::vector<float>& r, int32_t kind, int32_t threads,
+                               const std::string& name) {
+    const int32_t tdflag = m.rv_error.empty() ? 0 : 1;
+    ParameterSet base = spectral_model(m);
+    set_pi(base);
+    base.const_params.igm_or_osc = 1;
+    base.const_params.idisvelacc = kind;
+    std::vector<const LayoutField*> fields;
+    for (const auto& n : names) {
+        const LayoutField* f = find_layout_field(n, tdflag);
+        if (f == nullptr || f->integer)
+            throw textio::Fatal(n + ": not a real field of the parameter file");
+        fields.push_back(f);
+    }
+    const std::size_t nf = fields.size();
+    const auto nrec = static_cast<int32_t>(amag.size());
+    std::vector<float> out(freq.size());
+    threads = std::clamp(threads, int32_t{1}, std::max(nrec, int32_t{1}));
+    std::vector<std::unique_ptr<ParameterSet>> workers;
+    for (int32_t w = 0; w < threads; ++w) workers.push_back(std::make_unique<ParameterSet>(base));
+    recipes::ordered_parallel(
+        nrec, threads,
+        [&](int32_t k, int32_t w) {
+            ParameterSet& p = *workers[static_cast<std::size_t>(w)];
+            const auto rec = static_cast<std::size_t>(k);
+            for (std::size_t j = 0; j < nf; ++j) {
+                const float v = values[rec * nf + j];
+                float* at = std::get<float*>(fields[j]->at(p, 0));
+                *at = std::isnan(v) ? *std::get<float*>(fields[j]->at(base, 0)) : v;
+            }
+            check_layout_fields(p, tdflag, name);
+            std::ostringstream console;
+            p.magdist.amag = amag[rec];
+            try {
+                spect_scale(p, console);
+            } catch (const textio::Fatal& e) {
+                rethrow_with_console(e, console.str());
+            }
+            p.magdist.r = r[rec];
+            const_am0_gsprd(p);
+            for (int64_t i = offsets[rec]; i < offsets[rec + 1]; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                out[at] = static_cast<float>(spect_amp(p, freq[at]));
+            }
+            return 0;
+        },
+        [](int32_t, int) {}, nrec);
     return out;
 }
 

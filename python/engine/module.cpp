@@ -137,20 +137,6 @@ void set_field(ParameterSet& p, const LayoutField& f, const LayoutStep& step,
     }
 }
 
-// The checks of every step that the family reads, on a reader named `name` (no line).
-void check_all(const ParameterSet& p, int32_t tdflag, const std::string& name) {
-    std::istringstream empty;
-    textio::FreeReader in(empty, name, 0);
-    for (const LayoutStep& step : korva::parameter_layout()) {
-        if (!korva::family_reads(step.family, tdflag)) continue;
-        if (step.check) step.check(in, p);
-        if (step.check_entry) {
-            const int32_t n = *std::get<int32_t*>(step.count.at(const_cast<ParameterSet&>(p), 0));
-            for (int32_t i = 0; i < n && i < korva::kListCapacity; ++i) step.check_entry(in, p, i);
-        }
-    }
-}
-
 // A copy of the model with fields set by name, checked by the reader's rules; no file is
 // read or written (the model's text is Model's business in Python).
 Model with_fields(const Model& m, const py::dict& changes, const std::string& name) {
@@ -174,10 +160,10 @@ Model with_fields(const Model& m, const py::dict& changes, const std::string& na
     }
     try {
         if (out.rv_error.empty()) {
-            check_all(out.rv, 0, name);
+            korva::check_layout_fields(out.rv, 0, name);
             out.rv.rv.fup = korva::fup_from_filters(out.rv);
         }
-        if (out.td_error.empty()) check_all(out.td, 1, name);
+        if (out.td_error.empty()) korva::check_layout_fields(out.td, 1, name);
     } catch (const textio::Fatal& e) {
         throw py::value_error(e.diagnostic());
     }
@@ -222,6 +208,26 @@ py::dict fas(const Model& m, const FloatArray& freq, const FloatArray& amag, con
                 {"kappa", &res.kappa}},
                {nm});
     return d;
+}
+
+py::array_t<float> fas_records(
+    const Model& m, const std::vector<std::string>& names, const FloatArray& values,
+    const FloatArray& freq,
+    const py::array_t<int64_t, py::array::c_style | py::array::forcecast>& offsets,
+    const FloatArray& amag, const FloatArray& r, int32_t kind, int32_t threads,
+    const std::string& name) {
+    const auto v = to_vector(values), f = to_vector(freq), am = to_vector(amag), rr = to_vector(r);
+    const std::vector<int64_t> off(offsets.data(), offsets.data() + offsets.size());
+    if (off.size() != am.size() + 1 || am.size() != rr.size() ||
+        v.size() != am.size() * names.size() || off.back() != static_cast<int64_t>(f.size()))
+        throw py::value_error("fas_records: the arrays of the records do not agree");
+    const int32_t nthreads = korva::engine::threads_for(threads);
+    std::vector<float> out;
+    {
+        py::gil_scoped_release release;
+        out = korva::engine::fas_records(m, names, v, f, off, am, rr, kind, nthreads, name);
+    }
+    return to_array(out, {static_cast<py::ssize_t>(out.size())});
 }
 
 py::dict rv(const Model& m, const FloatArray& amag, const FloatArray& r, const FloatArray& periods,
@@ -318,6 +324,10 @@ PYBIND11_MODULE(_engine, m) {
           "Reads a parameter file; ValueError on a refusal.");
     m.def("fas", &fas, py::arg("params"), py::arg("freq"), py::arg("amag"), py::arg("r"),
           py::arg("kind"));
+    m.def("fas_records", &fas_records, py::arg("params"), py::arg("names"), py::arg("values"),
+          py::arg("freq"), py::arg("offsets"), py::arg("amag"), py::arg("r"), py::arg("kind"),
+          py::arg("threads"), py::arg("name") = "model",
+          "The total Fourier spectra of many records of one model, fields set per record.");
     m.def("rv", &rv, py::arg("params"), py::arg("amag"), py::arg("r"), py::arg("periods"),
           py::arg("damping"), py::arg("moments"), py::arg("threads"), py::arg("fup") = 0.0f);
     m.def("simulate", &simulate, py::arg("params"), py::arg("amag"), py::arg("r"), py::arg("nsims"),

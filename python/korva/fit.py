@@ -527,11 +527,12 @@ class _Problem:
             return np.log10(amp)
 
     def _run(self, tasks):
-        """Evaluates (record, values) tasks on the engines: response spectra on every core
-        (a random-vibration spectrum takes milliseconds); Fourier spectra, which take
-        microseconds, on the calling thread, where threads would only wait for Python's
-        interpreter lock."""
-        if len(tasks) <= 1 or self.threads <= 1 or self.kind == "fas":
+        """Evaluates (record, values) tasks on the engines, on every core: Fourier spectra
+        in one call of the engine for all the tasks, response spectra one task a thread
+        (a random-vibration spectrum takes milliseconds)."""
+        if self.kind == "fas":
+            return self._run_fas(tasks)
+        if len(tasks) <= 1 or self.threads <= 1:
             return [self.model_log10(i, v) for i, v in tasks]
         if getattr(self, "_pool", None) is None:
             self._pool = concurrent.futures.ThreadPoolExecutor(self.threads)
@@ -540,6 +541,31 @@ class _Problem:
         out = [None] * len(tasks)
         for k, part in enumerate(parts):
             out[k::self.threads] = part
+        return out
+
+    def _run_fas(self, tasks):
+        settings = [self.record_setting(i, v) for i, v in tasks]
+        names = sorted({n for changes, _, _ in settings for n in changes})
+        values = np.full((len(tasks), len(names)), np.nan, dtype=np.float32)
+        for k, (changes, _, _) in enumerate(settings):
+            for j, n in enumerate(names):
+                if n in changes:
+                    values[k, j] = changes[n]
+        xs = [self.obs[i].x for i, _ in tasks]
+        offsets = np.concatenate([[0], np.cumsum([len(x) for x in xs])]).astype(np.int64)
+        freq = np.concatenate(xs).astype(np.float32) if xs else np.zeros(0, np.float32)
+        amag = np.array([m for _, m, _ in settings], dtype=np.float32)
+        dist = np.array([self.obs[i].distance_km for i, _ in tasks], dtype=np.float32)
+        # a spectral value takes the engine some 0.2 microseconds: a thread is started for
+        # every _FAS_VALUES_PER_THREAD of them, up to the threads of the fit
+        threads = int(min(self.threads, max(len(freq) // _FAS_VALUES_PER_THREAD, 1)))
+        total = _engine.fas_records(self.model._params, names, values, freq, offsets, amag,
+                                    dist, 2, threads, "fitted model")
+        out = []
+        with np.errstate(divide="ignore"):
+            for k, (_, _, scale) in enumerate(settings):
+                amp = total[offsets[k]:offsets[k + 1]].astype(np.float64) * scale
+                out.append(np.log10(amp))
         return out
 
     def close(self):
@@ -590,6 +616,7 @@ class _Problem:
         return np.where(np.isfinite(J), J, 0.0)
 
 
+_FAS_VALUES_PER_THREAD = 10000
 _TYPICAL = {"akappa": 0.01, MAGNITUDE: 0.1, "s1": 0.1, "s2": 0.1, "dkappadmag": 1e-3}
 
 
