@@ -20,7 +20,8 @@ import math
 import multiprocessing
 import os
 import warnings
-from dataclasses import dataclass, field
+from dataclasses import dataclass
+from dataclasses import field as dataclass_field
 
 import numpy as np
 
@@ -425,7 +426,7 @@ class _Free:
     low: float
     high: float
     log: bool
-    records: list = field(default_factory=list)
+    records: list = dataclass_field(default_factory=list)
 
     @property
     def label(self):
@@ -1005,7 +1006,6 @@ class FitResult:
         """The figures: observed and fitted spectra per record, and the residuals against
         frequency (or period), distance and magnitude. Saved when paths are given;
         returns (fit figure, residuals figure)."""
-        from . import plots as _plots  # noqa: F401 (matplotlib's backend as korva sets it)
         import matplotlib.pyplot as plt
 
         res = self.residuals
