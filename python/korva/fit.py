@@ -302,24 +302,34 @@ _UNIT_TO_CM_S2 = {"cm/s2": 1.0, "cm/s^2": 1.0, "cm/s/s": 1.0, "gal": 1.0, "g": G
 
 
 def _record_samples(path, component):
-    """The acceleration samples (cm/s^2) and dt (s) of a record that korva.read reads."""
+    """The acceleration samples (cm/s^2) and dt (s) of a record that korva reads; of the
+    channel `component` when the file holds several."""
     from . import files
 
-    rec = files.read(path)
-    if isinstance(rec, (list, tuple)):
-        picked = [r for r in rec if component in (None, "", getattr(r, "component", None))]
+    reader = getattr(files, "read_records", None)  # every channel of a file, where offered
+    recs = reader(path) if reader is not None else [files.read(path)]
+    if component:
+        picked = [r for r in recs if str(getattr(r, "component", "") or "").strip() == component]
+        if not picked and len(recs) == 1 and not getattr(recs[0], "component", ""):
+            picked = recs  # a one-record file that does not name its component
         if not picked:
-            raise ValueError(f"{path}: no component {component!r} in the file")
-        rec = picked[0]
-    elif component and getattr(rec, "components", None) is not None:
-        rec = rec.components[component]
-    samples = getattr(rec, "samples", None)
+            held = ", ".join(str(getattr(r, "component", "") or "?") for r in recs)
+            raise ValueError(f"{path}: no component {component!r} (the file holds {held})")
+    elif len(recs) > 1:
+        raise ValueError(f"{path}: holds {len(recs)} channels: name one in the table's "
+                         "component column")
+    else:
+        picked = recs
+    rec = picked[0]
+    samples = getattr(rec, "acc", None)
+    if samples is None:
+        samples = getattr(rec, "samples", None)
     dt = getattr(rec, "dt", None)
     if samples is None or dt is None:
         raise ValueError(f"{path}: a {getattr(rec, 'kind', 'result')} file, not a record "
                          "or a spectrum")
     units = getattr(rec, "units", None)
-    unit = units.get("samples") if isinstance(units, dict) else units
+    unit = units.get("samples", units.get("acc")) if isinstance(units, dict) else units
     factor = _UNIT_TO_CM_S2.get(str(unit).strip().lower(), None) if unit else 1.0
     if factor is None:
         raise ValueError(f"{path}: samples in {unit}, not an acceleration this fit reads")
