@@ -23,7 +23,7 @@ import numpy as np
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "build" / "python"))
 import korva  # noqa: E402
-from korva.fit import ObservedSpectrum  # noqa: E402
+from korva.fitting import ObservedSpectrum  # noqa: E402
 
 
 def data(model, kind):

@@ -28,6 +28,6 @@ except ImportError as _missing:  # the readers and plots work without the compil
         raise
 else:
     __all__ += ["Model", "RvResult", "Simulation", "Spectrum", "STANDARD_PERIODS"]
-    from .fit import FitError, FitResult, ObservedSpectrum, fit
+    from .fitting import FitError, FitResult, ObservedSpectrum, fit
 
     __all__ += ["fit", "FitResult", "FitError", "ObservedSpectrum"]

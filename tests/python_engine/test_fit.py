@@ -16,7 +16,7 @@ import pytest
 
 import korva
 from conftest import MODELS, SOURCE_DIR, program
-from korva.fit import FitError, ObservedSpectrum, expected_log10_ratio, log_spaced
+from korva.fitting import FitError, ObservedSpectrum, expected_log10_ratio, log_spaced
 
 BASE = korva.Model.read(MODELS["wna"])  # stress 70 bars, kappa 0.035 s, Q 180 f^0.45
 FREQ = log_spaced(0.3, 20.0, 10)
@@ -174,6 +174,10 @@ def test_refusals_name_the_reason(tmp_path):
     proc = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
     assert proc.returncode == 1
     assert "cannot constrain dkappadmag" in proc.stderr
+    cmd[cmd.index("stress,dkappadmag")] = "stres"
+    proc = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
+    assert proc.returncode == 1 and "Traceback" not in proc.stderr
+    assert proc.stderr.startswith("korva-fit: stres: no such field")
 
 
 def test_command_writes_its_files(tmp_path):
@@ -245,7 +249,7 @@ def test_accwrite_records_give_back_stress_and_kappa(tmp_path):
 
 
 def test_record_spectra_by_hand():
-    from korva.fit import record_fas, record_psa, snr_mask
+    from korva.fitting import record_fas, record_psa, snr_mask
 
     dt, n, f0, a0 = 0.01, 8000, 2.0, 50.0  # 80 s, f0 on a bin (df = 1/80 Hz)
     t = np.arange(n) * dt
