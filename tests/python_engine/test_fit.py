@@ -89,6 +89,8 @@ RECOVERY = {
 }
 
 
+# correlation warnings (stress and magnitude, kappa and Q trade off) are let through
+@pytest.mark.filterwarnings("ignore::RuntimeWarning")
 @pytest.mark.parametrize("case", list(RECOVERY))
 def test_noise_free_spectra_give_back_every_free_field(case, tmp_path):
     truth, free, per_event, per_station, kind, via_csv, expected = RECOVERY[case]
@@ -98,9 +100,8 @@ def test_noise_free_spectra_give_back_every_free_field(case, tmp_path):
     obs = synthetic(truth, events, stations, kind)
     data = write_table(obs, tmp_path) if via_csv else obs
     band = (0.3, 20.0) if kind == "fas" else (0.05, 3.0)
-    with _any_warnings():
-        res = korva.fit(BASE, data, free=free, per_event=per_event, per_station=per_station,
-                        kind=kind, band=band)
+    res = korva.fit(BASE, data, free=free, per_event=per_event, per_station=per_station,
+                    kind=kind, band=band)
     got = {(r.parameter, r.event or r.station): r.value for r in res.estimates.itertuples()}
     assert set(got) == set(expected)
     for key, value in expected.items():
@@ -113,19 +114,7 @@ def test_noise_free_spectra_give_back_every_free_field(case, tmp_path):
         assert list(res.models) == ["all"]
 
 
-class _any_warnings:
-    """Lets correlation warnings through (stress and magnitude trade off)."""
-
-    def __enter__(self):
-        import warnings
-        self._w = warnings.catch_warnings()
-        self._w.__enter__()
-        warnings.simplefilter("ignore", RuntimeWarning)
-
-    def __exit__(self, *exc):
-        self._w.__exit__(*exc)
-
-
+@pytest.mark.filterwarnings("ignore::RuntimeWarning")
 def test_95_percent_intervals_hold_the_true_values_in_90_percent_of_trials():
     events = [f"e{k}" for k in range(5)]
     stations = [f"s{k}" for k in range(6)]
@@ -145,9 +134,7 @@ def test_95_percent_intervals_hold_the_true_values_in_90_percent_of_trials():
         obs = [ObservedSpectrum(o.name, o.event, o.station, o.magnitude, o.distance_km, o.x,
                                 o.values * 10.0 ** rng.normal(0.0, 0.1, len(o.x)))
                for o in clean]
-        with _any_warnings():
-            res = korva.fit(BASE, obs, free=["qr1"], per_event=["stress"],
-                            per_station=["kappa"])
+        res = korva.fit(BASE, obs, free=["qr1"], per_event=["stress"], per_station=["kappa"])
         for r in res.estimates.itertuples():
             true = {"stress": lambda: stress[r.event], "kappa": lambda: kappa[r.station],
                     "Qr1": lambda: 250.0}[r.parameter]()
