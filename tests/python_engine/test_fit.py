@@ -18,6 +18,8 @@ import korva
 from conftest import MODELS, SOURCE_DIR, program
 from korva.fitting import FitError, ObservedSpectrum, expected_log10_ratio, log_spaced
 
+pytest.importorskip("scipy")  # the fit's solver (Debian: python3-scipy)
+
 BASE = korva.Model.read(MODELS["wna"])  # stress 70 bars, kappa 0.035 s, Q 180 f^0.45
 FREQ = log_spaced(0.3, 20.0, 10)
 PERIODS = log_spaced(0.05, 3.0, 5)
