@@ -8,6 +8,10 @@
 //   BM_gm_rv/T         one random-vibration ordinate: pga for T = 0, else the oscillator
 //                      of period T ms (5 % damping), including the source values of the
 //                      pair that gm_rv derives at every call; per_ordinate is its time
+//   BM_gm_rv_calculator/C/T  the same with peak calculator C (0 clh56, the engine's own, to
+//                      4 tm87; rv.peak_calc) for pga (T = 0) or the oscillator T ms
+//   BM_rv_peak/C       the double-precision peak of calculator C (0 clh56 ... 4 tm87) from
+//                      given moments, over a spread of bandwidths and 1 to 1000 crossings
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +19,7 @@
 
 #include "bench_model.hpp"
 #include "rv_subs/gm_rv.hpp"
+#include "rv_subs/peak_calculators.hpp"
 #include "rvtdsubs/spect_amp.hpp"
 
 namespace {
@@ -94,5 +99,43 @@ void BM_gm_rv(benchmark::State& state) {
     state.counters["per_ordinate"] = time_per(1.0);
 }
 BENCHMARK(BM_gm_rv)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_gm_rv_calculator(benchmark::State& state) {
+    auto p = bench::generic_rock(0);
+    p->rv.peak_calc = static_cast<int32_t>(state.range(0));
+    float peak = 0.0f;
+    for (auto _ : state) {
+        select_motion(*p, state.range(1));
+        korva::gm_rv(*p, peak);
+        benchmark::DoNotOptimize(peak);
+    }
+    state.counters["per_ordinate"] = time_per(1.0);
+}
+BENCHMARK(BM_gm_rv_calculator)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1000}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_rv_peak(benchmark::State& state) {
+    const auto calc = static_cast<korva::PeakCalculator>(state.range(0));
+    const double m2 = 4.0 * std::acos(-1.0) * std::acos(-1.0);
+    // 64 moment sets: delta 0.05-0.95, xi 0.3-1, 1-1000 zero crossings in durex
+    std::vector<korva::RvMoments> moments;
+    std::vector<double> durex;
+    for (int i = 0; i < 64; ++i) {
+        const double delta = 0.05 + 0.9 * (i % 8) / 7.0;
+        const double xi = 0.3 + 0.7 * (i / 8) / 7.0;
+        moments.push_back({1.0, std::sqrt((1.0 - delta * delta) * m2), m2, m2 * m2 / (xi * xi)});
+        durex.push_back(0.5 * std::pow(1000.0, (i % 13) / 12.0));
+    }
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const korva::RvPeak r =
+            korva::rv_peak(calc, korva::OscCorrection::lp99, moments[k], durex[k], 2.0, 0.05);
+        benchmark::DoNotOptimize(r.peak);
+        k = (k + 1) % moments.size();
+    }
+    state.counters["per_peak"] = time_per(1.0);
+}
+BENCHMARK(BM_rv_peak)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

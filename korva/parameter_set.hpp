@@ -129,6 +129,10 @@ struct RvParams {
     float peak = 0.0f;
     float pk_rms = 0.0f;
     float arias = 0.0f;
+    // The peak calculator of a run (rv_subs/peak_calculators.hpp, PeakCalculator as an
+    // integer): 0, the Cartwright and Longuet-Higgins factor of the engine, unless a
+    // program's --peak-calculator names another. Not read from the parameter file.
+    int32_t peak_calc = 0;
 };
 
 struct WindParams {

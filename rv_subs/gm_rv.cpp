@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "korva/units.hpp"
+#include "rv_subs/peak_calculators.hpp"
 #include "rv_subs/peak_factor.hpp"
 #include "rv_subs/spectral_moments.hpp"
 #include "rvtdsubs/path.hpp"
@@ -111,6 +112,21 @@ void motion_from_moments(ParameterSet& p, double m0, double m1, double m2, doubl
     rv.arias = ground_acceleration
                    ? static_cast<float>(static_cast<double>(p.const_params.pi) * m0 / kTwoG)
                    : 0.0f;
+
+    if (rv.peak_calc != 0) {
+        // Another peak calculator, in double precision from the same moments and durations
+        // (peak_calculators.hpp); the Cartwright and Longuet-Higgins limit is not used.
+        const bool oscillator = p.const_params.igm_or_osc == 2;
+        const RvPeak r = rv_peak(static_cast<PeakCalculator>(rv.peak_calc),
+                                 osc_correction_of_code(rv.osc_crrctn), {m0, m1, m2, m4}, durex,
+                                 oscillator ? static_cast<double>(p.rs.fosc) : 0.0,
+                                 static_cast<double>(p.rs.damp));
+        rv.zupusd = 0.0f;
+        rv.pk_rms = static_cast<float>(r.peak_factor);
+        rv.peak = static_cast<float>(r.peak);
+        peak = rv.peak;
+        return;
+    }
 
     // The limit starts again from zup at every call; zup itself is never changed.
     rv.zupusd = rv.zup;

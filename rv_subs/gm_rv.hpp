@@ -11,6 +11,12 @@
 // pk_rms is the Cartwright and Longuet-Higgins integral for nx = 2 fe durex extrema and
 // xi = m2/sqrt(m0 m4), fe = sqrt(m4/m2)/(2 pi).
 //
+// When rv.peak_calc names another peak calculator (PeakCalculator of peak_calculators.hpp,
+// as an integer; 0 is the factor above), pk_rms is that calculator's, formed in double
+// precision by rv_peak from the same moments, durex and correction, peak = arms pk_rms in
+// double, and rv.zupusd is 0 (no limit is trimmed); the other by-products are as below
+// (rv.nz stays 2 domfreq durex, not a calculator's effective number of crossings).
+//
 // By-products left in the parameter set after every call: rs.fosc, misc.domfreq,
 // misc.durex, rv.eps, rv.nx (at least 1.002), rv.nz (at least 1.33), rv.xi, rv.zupusd,
 // rv.peak, rv.pk_rms and rv.arias (pi m0/1962 cm/s for ground acceleration, else 0).

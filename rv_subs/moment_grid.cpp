@@ -123,9 +123,9 @@ void gm_rv_grid(ParameterSet& p, const MomentGrid& g, float& peak, std::ostream&
 
 namespace korva {
 
-RvMoments rv_moments_mode(const std::string& name) {
-    if (name == "adaptive") return RvMoments::adaptive;
-    if (name == "grid") return RvMoments::grid;
+RvMomentsMode rv_moments_mode(const std::string& name) {
+    if (name == "adaptive") return RvMomentsMode::adaptive;
+    if (name == "grid") return RvMomentsMode::grid;
     throw std::invalid_argument("--rv-moments takes adaptive or grid, not \"" + name + "\"");
 }
 

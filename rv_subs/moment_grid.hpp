@@ -29,7 +29,7 @@ namespace korva {
 
 // How the random-vibration programs integrate the moments: the adaptive Runge-Kutta
 // integration per ordinate (the default), or one grid per pair.
-enum class RvMoments { adaptive, grid };
+enum class RvMomentsMode { adaptive, grid };
 
 struct MomentGrid {
     std::vector<double> f;     // Hz, the nodes
@@ -61,6 +61,6 @@ namespace korva {
 
 // The mode named on the command line (--rv-moments=adaptive|grid); any other name throws
 // std::invalid_argument naming it.
-RvMoments rv_moments_mode(const std::string& name);
+RvMomentsMode rv_moments_mode(const std::string& name);
 
 }  // namespace korva

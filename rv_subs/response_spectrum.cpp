@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kGroundPeaks = 3;  // pgd, pgv, pga
 
 // gm_rv (or its grid form) for ordinate o on p; the by-products copied right after.
-RvRow compute_row(ParameterSet& p, const RvOrdinate& o, RvMoments mode, const MomentGrid& grid,
+RvRow compute_row(ParameterSet& p, const RvOrdinate& o, RvMomentsMode mode, const MomentGrid& grid,
                   std::ostringstream& console) {
     RvRow row;
     row.ordinate = o;
@@ -27,7 +27,7 @@ RvRow compute_row(ParameterSet& p, const RvOrdinate& o, RvMoments mode, const Mo
         } else {
             p.const_params.idisvelacc = o.idisvelacc;
         }
-        if (mode == RvMoments::grid) {
+        if (mode == RvMomentsMode::grid) {
             // the grid holds the spectrum; the pair's source values are this set's own
             set_pi(p);
             spect_scale(p, console);
@@ -89,7 +89,7 @@ std::vector<RvRow> response_spectrum(ParameterSet& p, std::span<const RvOrdinate
     // In grid mode one grid serves every ordinate of the pair.
     MomentGrid grid;
     std::string grid_console;
-    if (settings.moments == RvMoments::grid) {
+    if (settings.moments == RvMomentsMode::grid) {
         std::ostringstream console;
         std::exception_ptr failure;
         try {

@@ -69,7 +69,7 @@ struct RvRow {
 };
 
 struct RvRunSettings {
-    RvMoments moments = RvMoments::adaptive;
+    RvMomentsMode moments = RvMomentsMode::adaptive;
     int32_t threads = 1;  // 1: on the calling thread
 };
 

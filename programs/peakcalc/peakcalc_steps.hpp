@@ -19,7 +19,7 @@
 namespace korva {
 
 struct PeakcalcSteps : ProgramSteps {
-    explicit PeakcalcSteps(RvMoments mode = RvMoments::adaptive) : moments(mode) {}
+    explicit PeakcalcSteps(RvMomentsMode mode = RvMomentsMode::adaptive) : moments(mode) {}
 
     // Step 9: fup from the filters, written to the summary file and the console; the user
     // may override it for the rest of the run.
@@ -35,7 +35,7 @@ struct PeakcalcSteps : ProgramSteps {
     // written from the rows.
     void write_pair_results(ParameterSet& p, FrameState& st) override;
 
-    RvMoments moments;  // how the spectral moments are integrated
+    RvMomentsMode moments;  // how the spectral moments are integrated
 
     // The rows of the current pair: pgd, pgv, pga, then one per period up to the first
     // that failed (its failure ends the run once the lines before it are written).

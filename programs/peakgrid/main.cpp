@@ -28,6 +28,7 @@
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
+#include "rv_subs/peak_calculator_option.hpp"
 #include "rv_subs/response_spectrum.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
@@ -205,7 +206,7 @@ float table_quantity(const Grid& g, const RvRow& row) {
 // All tables of one cell on the worker's own parameter set, in list order; a failure
 // ends the cell's list (the later tables are never written).
 Cell compute_cell(ParameterSet& p, const Grid& g, std::span<const RvOrdinate> ordinates,
-                  RvMoments mode, int32_t c) {
+                  RvMomentsMode mode, int32_t c) {
     const int32_t j = c / g.nmag + 1;
     const int32_t i = c % g.nmag + 1;
     p.magdist.r = distance_of_row(g, j);
@@ -496,7 +497,7 @@ OqGrid oq_grid(const ParameterSet& p, const Grid& g) {
 }
 
 void peakgrid(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
-              TableNames names, RvMoments mode, const std::optional<OqExport>& oq) {
+              TableNames names, RvMomentsMode mode, const std::optional<OqExport>& oq) {
     set_pi(p);
     shard::Run run("peakgrid", cl);
 
@@ -642,14 +643,17 @@ int main(int argc, char** argv) {
         shard::with_shard_options(
             {{"table-names", "MODE",
               "short (default): 4-character period codes; long: every period named apart"},
-             {"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
+             {"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"},
+             korva::peak_calculator_option_entry()})};
     for (const textio::OptionSpec& o : korva::oq_export_options()) info.options.push_back(o);
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         const korva::TableNames names = korva::table_names_option(cl, info);
-        const korva::RvMoments mode = korva::rv_moments_mode(
+        const korva::RvMomentsMode mode = korva::rv_moments_mode(
             textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
+        const korva::PeakCalculator calc = korva::peak_calculator_option(cl, info);
         const auto oq = korva::oq_export_request(cl, info);
         auto p = std::make_unique<korva::ParameterSet>();
+        p->rv.peak_calc = static_cast<int32_t>(calc);
         textio::Console con;
         korva::peakgrid(*p, con, cl, names, mode, oq);
     });

@@ -27,6 +27,7 @@
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
+#include "rv_subs/peak_calculator_option.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
@@ -94,7 +95,7 @@ struct CaseMotion {
 };
 
 // The pair's source values and its ground acceleration on the worker's parameter set.
-PairMotion compute_pair(ParameterSet& p, const Case& pair, RvMoments mode) {
+PairMotion compute_pair(ParameterSet& p, const Case& pair, RvMomentsMode mode) {
     PairMotion m;
     std::ostringstream console;
     try {
@@ -102,7 +103,7 @@ PairMotion compute_pair(ParameterSet& p, const Case& pair, RvMoments mode) {
         p.magdist.r = pair.r;
         p.const_params.igm_or_osc = 1;
         p.const_params.idisvelacc = 2;
-        if (mode == RvMoments::grid) {
+        if (mode == RvMomentsMode::grid) {
             build_moment_grid(p, pair.damp, m.grid, console);
             gm_rv_grid(p, m.grid, m.pga, console);
         } else {
@@ -117,7 +118,8 @@ PairMotion compute_pair(ParameterSet& p, const Case& pair, RvMoments mode) {
 }
 
 // The case's own value on the worker's parameter set; a pga case takes its pair's.
-CaseMotion compute_case(ParameterSet& p, const Case& c, const PairMotion& pair, RvMoments mode) {
+CaseMotion compute_case(ParameterSet& p, const Case& c, const PairMotion& pair,
+                        RvMomentsMode mode) {
     CaseMotion m;
     get_time(m.t_start, 11);
     if (pair.failure) return m;  // the run ends at the pair's failure
@@ -136,7 +138,7 @@ CaseMotion compute_case(ParameterSet& p, const Case& c, const PairMotion& pair, 
         p.const_params.igm_or_osc = c.perosc > 0.0f ? 2 : 1;
         p.const_params.idisvelacc = 1;
         float v = 0.0f;
-        if (mode == RvMoments::grid) {
+        if (mode == RvMomentsMode::grid) {
             set_pi(p);
             spect_scale(p, console);
             const_am0_gsprd(p);
@@ -161,7 +163,7 @@ void write_stop_lines(const ParameterSet& p, std::ostream& summary, const Case& 
 }
 
 void peakscan(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
-              RvMoments mode) {
+              RvMomentsMode mode) {
     set_pi(p);
     banner(con.out());
     shard::Run run("peakscan", cl);
@@ -316,11 +318,14 @@ int main(int argc, char** argv) {
     const textio::ProgramInfo info{
         "peakscan", kHelpText, true,
         shard::with_shard_options(
-            {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"}})};
+            {{"rv-moments", "MODE", "spectral moments: adaptive (default) or grid"},
+             korva::peak_calculator_option_entry()})};
     return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
-        const korva::RvMoments mode = korva::rv_moments_mode(
+        const korva::RvMomentsMode mode = korva::rv_moments_mode(
             textio::option_choice(cl, info, "rv-moments", {"adaptive", "grid"}, "adaptive"));
+        const korva::PeakCalculator calc = korva::peak_calculator_option(cl, info);
         auto p = std::make_unique<korva::ParameterSet>();
+        p->rv.peak_calc = static_cast<int32_t>(calc);
         textio::Console con;
         korva::peakscan(*p, con, cl, mode);
     });

@@ -216,7 +216,7 @@ struct RvCell {
 // The ordinates of one cell on the worker's parameter set, in the order of peakcalc:
 // pgd, pgv, pga, then the oscillator at each period.
 RvCell rv_cell(ParameterSet& p, float amag, float r, const std::vector<float>& periods,
-               RvMoments mode) {
+               RvMomentsMode mode) {
     p.magdist.amag = amag;
     p.magdist.r = r;
     const std::size_t n_o = 3 + periods.size();
@@ -227,7 +227,7 @@ RvCell rv_cell(ParameterSet& p, float amag, float r, const std::vector<float>& p
     std::ostringstream console;
     MomentGrid grid;
     try {
-        if (mode == RvMoments::grid) build_moment_grid(p, p.rs.damp, grid, console);
+        if (mode == RvMomentsMode::grid) build_moment_grid(p, p.rs.damp, grid, console);
         for (std::size_t k = 0; k < n_o; ++k) {
             if (k < 3) {
                 p.const_params.igm_or_osc = 1;
@@ -238,7 +238,7 @@ RvCell rv_cell(ParameterSet& p, float amag, float r, const std::vector<float>& p
                 p.rs.perosc = periods[k - 3];
             }
             float peak = 0.0f;
-            if (mode == RvMoments::grid) {
+            if (mode == RvMomentsMode::grid) {
                 gm_rv_grid(p, grid, peak, console);
             } else {
                 gm_rv(p, peak, console);
@@ -264,10 +264,12 @@ RvCell rv_cell(ParameterSet& p, float amag, float r, const std::vector<float>& p
 }  // namespace
 
 RvResult rv(const Model& m, const std::vector<float>& amag, const std::vector<float>& r,
-            const std::vector<float>& periods, float damping, RvMoments mode, int32_t threads,
-            float fup) {
+            const std::vector<float>& periods, float damping, RvMomentsMode mode, int32_t threads,
+            float fup, const RvPeakChoice& choice) {
     if (!m.rv_error.empty()) throw textio::Fatal(m.rv_error);
     ParameterSet base = m.rv;
+    base.rv.peak_calc = static_cast<int32_t>(choice.calculator);
+    if (choice.osc_crrctn >= 0) base.rv.osc_crrctn = choice.osc_crrctn;
     set_pi(base);
     base.rv.fup = fup > 0.0f ? fup : fup_from_filters(base);
     base.rs.damp = damping;

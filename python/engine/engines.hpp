@@ -14,6 +14,7 @@
 
 #include "korva/parameter_set.hpp"
 #include "rv_subs/moment_grid.hpp"
+#include "rv_subs/peak_calculators.hpp"
 
 namespace korva::engine {
 
@@ -79,11 +80,19 @@ struct RvResult {
     std::string console;  // the engine's warnings, cell by cell
 };
 
+// The peak calculator and oscillator correction of a random-vibration call: the engine's
+// own factor and the parameter file's osc_crrctn unless named (the programs'
+// --peak-calculator; osc_crrctn < 0 keeps the file's).
+struct RvPeakChoice {
+    PeakCalculator calculator = PeakCalculator::clh56;
+    int32_t osc_crrctn = -1;
+};
+
 // fup > 0 overrides the upper frequency of the spectral integrals derived from the filters
 // (as peakcalc's "Override this value" does); 0 takes the derived one.
 RvResult rv(const Model& m, const std::vector<float>& amag, const std::vector<float>& r,
-            const std::vector<float>& periods, float damping, RvMoments mode, int32_t threads,
-            float fup);
+            const std::vector<float>& periods, float damping, RvMomentsMode mode, int32_t threads,
+            float fup, const RvPeakChoice& choice = {});
 
 // nsims simulated records of one pair, with the random stream restarted from `seed`.
 struct SimResult {

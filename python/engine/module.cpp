@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,14 +232,30 @@ py::array_t<float> fas_records(
 }
 
 py::dict rv(const Model& m, const FloatArray& amag, const FloatArray& r, const FloatArray& periods,
-            float damping, const std::string& moments, int32_t threads, float fup) {
+            float damping, const std::string& moments, int32_t threads, float fup,
+            const std::string& peak_calculator, const std::string& osc_correction) {
     const auto am = to_vector(amag), rr = to_vector(r), per = to_vector(periods);
-    const korva::RvMoments mode = korva::rv_moments_mode(moments);
+    const korva::RvMomentsMode mode = korva::rv_moments_mode(moments);
+    korva::engine::RvPeakChoice choice;
+    if (const auto c = korva::peak_calculator_from_name(peak_calculator)) {
+        choice.calculator = *c;
+    } else {
+        throw std::invalid_argument("peak_calculator = \"" + peak_calculator +
+                                    "\": clh56, d64, v75, dk85 or tm87");
+    }
+    if (!osc_correction.empty()) {
+        const auto c = korva::osc_correction_from_name(osc_correction);
+        if (!c) {
+            throw std::invalid_argument("osc_correction = \"" + osc_correction +
+                                        "\": none, bj84 or lp99");
+        }
+        choice.osc_crrctn = static_cast<int32_t>(*c);
+    }
     const int32_t nthreads = korva::engine::threads_for(threads);
     korva::engine::RvResult res;
     {
         py::gil_scoped_release release;
-        res = korva::engine::rv(m, am, rr, per, damping, mode, nthreads, fup);
+        res = korva::engine::rv(m, am, rr, per, damping, mode, nthreads, fup, choice);
     }
     const std::vector<py::ssize_t> shape{res.n_m, res.n_r, res.n_o};
     py::dict d;
@@ -329,7 +346,8 @@ PYBIND11_MODULE(_engine, m) {
           py::arg("threads"), py::arg("name") = "model",
           "The total Fourier spectra of many records of one model, fields set per record.");
     m.def("rv", &rv, py::arg("params"), py::arg("amag"), py::arg("r"), py::arg("periods"),
-          py::arg("damping"), py::arg("moments"), py::arg("threads"), py::arg("fup") = 0.0f);
+          py::arg("damping"), py::arg("moments"), py::arg("threads"), py::arg("fup") = 0.0f,
+          py::arg("peak_calculator") = "clh56", py::arg("osc_correction") = "");
     m.def("simulate", &simulate, py::arg("params"), py::arg("amag"), py::arg("r"), py::arg("nsims"),
           py::arg("seed"), py::arg("periods"), py::arg("damping"), py::arg("threads"),
           py::arg("fourier"));

@@ -26,6 +26,9 @@ __all__ = ["Model", "Spectrum", "RvResult", "Simulation", "STANDARD_PERIODS"]
 
 #: The standard 91 oscillator periods of the interactive programs, 0.04 s to 15 s.
 STANDARD_PERIODS = np.array(_engine.standard_periods, dtype=np.float32)
+# The peak calculators and oscillator corrections of Model.rv (docs/rvt.md).
+PEAK_CALCULATORS = ("clh56", "d64", "v75", "dk85", "tm87")
+OSC_CORRECTIONS = ("none", "bj84", "lp99")
 
 G_CM_S2 = np.float32(981.0)  # cm/s^2 in one g, as the programs divide by it
 
@@ -390,13 +393,17 @@ class Model:
         return Spectrum(f, m, r, motion, **d)
 
     def rv(self, magnitude, distance_km, periods_s=None, damping=0.05, moments="adaptive",
-           threads=None, fup_hz=None) -> "RvResult":
+           threads=None, fup_hz=None, peak_calculator="clh56",
+           osc_correction=None) -> "RvResult":
         """Random-vibration pgd, pgv, pga and the oscillator response at periods_s (s;
         None: the standard 91 periods) with fractional damping `damping`, for every
         magnitude and distance (km). moments: "adaptive" (the programs' default) or
         "grid" (one frequency grid per pair). threads: None takes KORVA_THREADS, else
         the cores. fup_hz: the upper frequency of the spectral integrals in place of the
-        one derived from the filters (model.fup), as peakcalc lets it be overridden."""
+        one derived from the filters (model.fup), as peakcalc lets it be overridden.
+        peak_calculator: "clh56" (the engine's own, the default), "d64", "v75", "dk85" or
+        "tm87", as the programs' --peak-calculator (docs/rvt.md). osc_correction: None
+        (the parameter file's osc_crrctn), "none", "bj84" or "lp99"."""
         m = _magnitudes(magnitude)
         r = _distances(distance_km)
         per = _periods(periods_s)
@@ -409,10 +416,19 @@ class Model:
             if not (fup > 0 and np.isfinite(fup)):
                 raise ValueError(f"fup_hz = {fup_hz!r} refused: the upper frequency of the "
                                  "spectral integrals must be positive (Hz)")
+        if peak_calculator not in PEAK_CALCULATORS:
+            raise ValueError(f"peak_calculator = {peak_calculator!r} refused: one of "
+                             + ", ".join(PEAK_CALCULATORS))
+        if osc_correction is not None and osc_correction not in OSC_CORRECTIONS:
+            raise ValueError(f"osc_correction = {osc_correction!r} refused: None or one of "
+                             + ", ".join(OSC_CORRECTIONS))
         if self._rv_error:
             raise ValueError(self._rv_error)
-        d = _engine.rv(self._params, m, r, per, damp, moments, _threads(threads), fup)
-        return RvResult(self, m, r, per, np.float32(damp), moments, d)
+        d = _engine.rv(self._params, m, r, per, damp, moments, _threads(threads), fup,
+                       peak_calculator, osc_correction or "")
+        res = RvResult(self, m, r, per, np.float32(damp), moments, d)
+        res.peak_calculator, res.osc_correction = peak_calculator, osc_correction
+        return res
 
     def simulate(self, magnitude, distance_km, nsims=None, seed=None, periods_s=None,
                  damping=0.05, threads=None, fourier=True) -> "Simulation":

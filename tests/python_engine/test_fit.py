@@ -6,6 +6,7 @@ simulated in the time domain by accwrite, and the fit must give back the values 
 made with. The expected log ratio of a record's spectrum is checked against closed forms
 and a Monte Carlo of Rayleigh amplitudes."""
 
+import inspect
 import math
 import os
 import subprocess
@@ -25,9 +26,9 @@ FREQ = log_spaced(0.3, 20.0, 10)
 PERIODS = log_spaced(0.05, 3.0, 5)
 
 
-def synthetic(truth, events, stations, kind="fas", sigma=0.0, rng=None):
+def synthetic(truth, events, stations, kind="fas", sigma=0.0, rng=None, **rv_options):
     """Spectra of the model at truth(event, station) -> (fields, magnitude, distance,
-    factor), with log10-normal noise of sigma."""
+    factor), with log10-normal noise of sigma; rv_options go to Model.rv."""
     out = []
     for e in events:
         for s in stations:
@@ -36,7 +37,8 @@ def synthetic(truth, events, stations, kind="fas", sigma=0.0, rng=None):
             if kind == "fas":
                 x, v = FREQ, m.fas(FREQ, mag, r).total[0, 0].astype(float)
             else:
-                x, v = PERIODS, m.rv(mag, r, periods_s=PERIODS).psa[0, 0].astype(float)
+                x, v = PERIODS, m.rv(mag, r, periods_s=PERIODS, **rv_options).psa[0, 0]
+                v = v.astype(float)
             v = v * factor
             if sigma:
                 v = v * 10.0 ** rng.normal(0.0, sigma, len(v))
@@ -88,6 +90,10 @@ RECOVERY = {
         lambda e, s: ({"stress": 120.0, "kappa": 0.025}, EV_MAG[e], ST_DIST[s], 1.0),
         ["stress", "kappa"], [], [], "psa", True,
         {("stress", ""): 120.0, ("kappa", ""): 0.025}),
+    "response spectra, another peak calculator": (
+        lambda e, s: ({"stress": 45.0, "kappa": 0.04}, EV_MAG[e], ST_DIST[s], 1.0),
+        ["stress", "kappa"], [], [], "psa", False,
+        {("stress", ""): 45.0, ("kappa", ""): 0.04}, {"peak_calculator": "v75"}),
 }
 
 
@@ -95,15 +101,18 @@ RECOVERY = {
 @pytest.mark.filterwarnings("ignore::RuntimeWarning")
 @pytest.mark.parametrize("case", list(RECOVERY))
 def test_noise_free_spectra_give_back_every_free_field(case, tmp_path):
-    truth, free, per_event, per_station, kind, via_csv, expected = RECOVERY[case]
+    truth, free, per_event, per_station, kind, via_csv, expected, *options = RECOVERY[case]
+    options = options[0] if options else {}
+    if options and "peak_calculator" not in inspect.signature(korva.Model.rv).parameters:
+        pytest.skip("this engine's random vibration has one peak calculator")
     events, stations = ("a", "b", "c"), ("x", "y", "z")
     if kind == "psa":
         events, stations = ("a", "c"), ("x", "z")
-    obs = synthetic(truth, events, stations, kind)
+    obs = synthetic(truth, events, stations, kind, **options)
     data = write_table(obs, tmp_path) if via_csv else obs
     band = (0.3, 20.0) if kind == "fas" else (0.05, 3.0)
     res = korva.fit(BASE, data, free=free, per_event=per_event, per_station=per_station,
-                    kind=kind, band=band)
+                    kind=kind, band=band, **options)
     got = {(r.parameter, r.event or r.station): r.value for r in res.estimates.itertuples()}
     assert set(got) == set(expected)
     for key, value in expected.items():

@@ -16,7 +16,7 @@
 namespace {
 
 using korva::ParameterSet;
-using korva::RvMoments;
+using korva::RvMomentsMode;
 using korva::RvOrdinate;
 using korva::RvRow;
 
@@ -76,7 +76,7 @@ TEST(ResponseSpectrum, RowsAreTheGmRvCallsInOrder) {
     auto p = pair(6.5f, 20.0f);
     auto q = std::make_unique<ParameterSet>(*p);
     const auto ordinates = korva::peaks_then_periods(kPeriods);
-    const auto rows = korva::response_spectrum(*p, ordinates, {RvMoments::adaptive, 1});
+    const auto rows = korva::response_spectrum(*p, ordinates, {RvMomentsMode::adaptive, 1});
     ASSERT_EQ(rows.size(), ordinates.size());
     const float twopi = 2.0f * (4.0f * std::atan(1.0f));
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -113,7 +113,7 @@ TEST(ResponseSpectrum, RowsAreTheGmRvCallsInOrder) {
 // 1 thread against 5: the same rows, the same console texts in the same order, and the
 // parameter set left as the serial run leaves it, in both moment modes.
 TEST(ResponseSpectrum, ThreadsGiveTheSerialRows) {
-    for (RvMoments mode : {RvMoments::adaptive, RvMoments::grid}) {
+    for (RvMomentsMode mode : {RvMomentsMode::adaptive, RvMomentsMode::grid}) {
         auto p1 = pair(7.0f, 50.0f);
         auto p5 = std::make_unique<ParameterSet>(*p1);
         const auto ordinates = korva::peaks_then_periods(kPeriods);
@@ -140,7 +140,7 @@ TEST(ResponseSpectrum, AFailedOrdinateEndsTheRows) {
         p->rv.zup = 1.0e7f;
         int32_t seen = 0;
         const auto rows = korva::response_spectrum(
-            *p, korva::peaks_then_periods(kPeriods), {RvMoments::adaptive, threads},
+            *p, korva::peaks_then_periods(kPeriods), {RvMomentsMode::adaptive, threads},
             [&](int32_t, const RvRow& r) { seen += r.failure ? 1 : 0; });
         ASSERT_EQ(rows.size(), 1u) << threads;
         EXPECT_TRUE(rows[0].failure);
