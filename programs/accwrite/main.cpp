@@ -2,7 +2,8 @@
 // parameter file, a summary file, one magnitude and distance, a stem for the file names
 // and how many records to simulate and to save. All nsims_total records are simulated in
 // sequence from one random stream, seeded once, so record s is the same whatever is saved;
-// records nsims_start onward, at most nsims of them, go to SMC files stem001.smc, ...
+// records nsims_start onward, at most nsims of them, go to SMC files stem001.smc, ... (or,
+// with --format, to AT2, miniSEED or CSV files of the same names: records/record.hpp)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "recipes/memory_budget.hpp"
 #include "recipes/parallel.hpp"
 #include "recipes/parallel_staged.hpp"
+#include "records/record.hpp"
 #include "rvtdsubs/banner.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/params.hpp"
@@ -43,6 +45,12 @@ constexpr std::size_t kLine = 80;       // control-file lines and file names
 constexpr std::size_t kStemChars = 20;  // characters of the stem line that count
 constexpr int32_t kTimeDomain = 1;      // tdflag of the parameter-file reader and echo
 
+// The k-th record file: its SMC name, with the format's extension for the other formats.
+std::string record_file_name(const std::string& stem, int32_t k, records::Format f) {
+    const std::string name = smc_file_name(stem, k);
+    return f == records::Format::smc ? name : records::name_in_format(name, f);
+}
+
 // The parameter-file name of item 3, read ahead of its turn: the summary file is opened
 // after item 2 and must not replace it. Empty when the control file ends before it (the
 // run then ends where it reads that item).
@@ -58,7 +66,39 @@ std::string parameter_file_named(const std::string& f_ctl) {
     }
 }
 
-void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl) {
+// The format of the saved records (--format, smc by default) and what their headers say
+// (--network, --station, --location, --channel, --start-time), checked before anything is
+// written.
+records::Format record_format(const textio::CommandLine& cl, const textio::ProgramInfo& info,
+                              records::WriteOptions& w) {
+    const std::string name =
+        textio::option_choice(cl, info, "format", {"smc", "at2", "mseed", "csv"}, "smc");
+    w.network = cl.value("network", w.network);
+    w.station = cl.value("station", w.station);
+    w.location = cl.value("location", w.location);
+    w.channel = cl.value("channel", w.channel);
+    w.start_time = cl.value("start-time", w.start_time);
+    records::check_write_options(w);
+    const records::Format f = *records::format_named(name);
+    if (f == records::Format::mseed && !records::mseed_available())
+        throw textio::Fatal(
+            "accwrite was built without libmseed: --format mseed is not available (install "
+            "libmseed-dev and build again)");
+    return f;
+}
+
+// The AT2 file's second line: the run's title, magnitude, distance, simulation and seed.
+std::string record_description(const std::string& title, const ParameterSet& p, int32_t isim) {
+    return textio::trimmed(title) + ", M " + textio::format("F4.2", p.magdist.amag) + ", R " +
+           textio::trimmed(textio::format("F7.2", p.magdist.r)) + " km, simulation " +
+           std::to_string(isim) + ", seed" + textio::free_format(p.tdsim_params.seed);
+}
+
+void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& cl,
+              const textio::ProgramInfo& info) {
+    records::WriteOptions record_options;
+    const records::Format format = record_format(cl, info, record_options);
+    const bool smc = format == records::Format::smc;
     int32_t threads = recipes::thread_count(cl.threads);
     set_pi(p);
     banner(con.out());
@@ -215,14 +255,23 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
                 if (!acc.empty()) {  // empty: another shard's record
                     // a number that no longer fits the name stops the run here: the files
                     // written so far are complete and closed
-                    const std::string fname = smc_file_name(stem, nfiles);
-                    textio::refuse_input(fname, "SMC file", inputs);
+                    const std::string fname = record_file_name(stem, nfiles, format);
+                    textio::refuse_input(fname, smc ? "SMC file" : "record file", inputs);
                     textio::require_finite(fname, "simulation " + std::to_string(i + 1),
                                            "acceleration", std::span<const float>(acc));
-                    write_accelerogram(shards.record_file(fname), acc.data(), npw2,
-                                       p.tdsim_params.dt, p.lowcut_filter__params.fcut,
-                                       accwrite_comments(run, nfiles, i + 1));
-                    if (cl.csv) {
+                    if (smc) {
+                        write_accelerogram(shards.record_file(fname), acc.data(), npw2,
+                                           p.tdsim_params.dt, p.lowcut_filter__params.fcut,
+                                           accwrite_comments(run, nfiles, i + 1));
+                    } else {
+                        textio::write(con.out(), "2X,A", " Output file name: ");
+                        textio::write(con.out(), "2X,A", fname);
+                        record_options.description = record_description(title, p, i + 1);
+                        records::write_samples(shards.record_file(fname), format,
+                                               std::span<const float>(acc), p.tdsim_params.dt,
+                                               record_options);
+                    }
+                    if (cl.csv && format != records::Format::csv) {
                         const std::string csv = textio::csv_name_beside(fname);
                         textio::refuse_input(csv, "SMC CSV file", inputs);
                         write_accelerogram_csv(shards.record_file(csv), acc.data(), npw2,
@@ -235,8 +284,15 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
     progress.end();
     if (shards.merging()) {
         for (int32_t k = 1; k <= nsaved; ++k) {
-            shards.copy_record_file(smc_file_name(stem, k));
-            if (cl.csv) shards.copy_record_file(textio::csv_name_beside(smc_file_name(stem, k)));
+            try {
+                shards.copy_record_file(record_file_name(stem, k, format));
+            } catch (const textio::Fatal& e) {
+                throw textio::Fatal(std::string(e.what()) + " (were the shards run with --format " +
+                                    std::string(records::format_name(format)) +
+                                    "? give korva-merge the --format of the shards)");
+            }
+            if (cl.csv && format != records::Format::csv)
+                shards.copy_record_file(textio::csv_name_beside(smc_file_name(stem, k)));
         }
     }
 
@@ -251,10 +307,18 @@ void accwrite(ParameterSet& p, textio::Console& con, const textio::CommandLine& 
 }  // namespace korva
 
 int main(int argc, char** argv) {
-    const textio::ProgramInfo info{"accwrite", kHelpText, true, shard::shard_options()};
-    return textio::run_program(argc, argv, info, [](const textio::CommandLine& cl) {
+    const textio::ProgramInfo info{
+        "accwrite", kHelpText, true,
+        shard::with_shard_options(
+            {{"format", "FMT", "the records' format: smc (default), at2, mseed or csv"},
+             {"network", "CODE", "miniSEED network code (default XX)"},
+             {"station", "CODE", "miniSEED station code, also on AT2 line 2 (default KORVA)"},
+             {"location", "CODE", "miniSEED location code (default 00)"},
+             {"channel", "CODE", "miniSEED channel code, also on AT2 line 2 (default HNZ)"},
+             {"start-time", "TIME", "miniSEED start time (default 2000-01-01T00:00:00Z)"}})};
+    return textio::run_program(argc, argv, info, [&info](const textio::CommandLine& cl) {
         auto p = std::make_unique<korva::ParameterSet>();
         textio::Console con;
-        korva::accwrite(*p, con, cl);
+        korva::accwrite(*p, con, cl, info);
     });
 }

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: korva-merge [--help] [--version] [-o DIR] [--csv] SHARD-FOLDER...";
+    "usage: korva-merge [--help] [--version] [-o DIR] [--csv] [--format FMT] SHARD-FOLDER...";
 
 struct Shard {
     std::string dir;  // absolute
@@ -99,12 +99,16 @@ void check_shards(const std::vector<std::string>& dirs, const std::vector<Shard>
     }
 }
 
-// Runs the program in the run folder with the shards' parts (with --csv when asked for);
-// true on status 0.
+// Runs the program in the run folder with the shards' parts (with --csv and --format FMT
+// when asked for); true on status 0.
 bool run_merge(const std::string& exe, const shard::Manifest& m, const std::string& from,
-               const std::string& to, bool csv) {
+               const std::string& to, bool csv, const std::string& format) {
     std::vector<std::string> args = {exe, m.control, "--merge-from", from, "--merge-to", to};
     if (csv) args.push_back("--csv");
+    if (!format.empty()) {
+        args.push_back("--format");
+        args.push_back(format);
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -130,7 +134,8 @@ bool run_merge(const std::string& exe, const shard::Manifest& m, const std::stri
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void merge(const std::vector<std::string>& dirs, const std::string& out_dir, bool csv) {
+void merge(const std::vector<std::string>& dirs, const std::string& out_dir, bool csv,
+           const std::string& format) {
     const std::vector<Shard> shards = read_shards(dirs);
     check_shards(dirs, shards);
     const shard::Manifest& first = shards.front().m;
@@ -153,7 +158,10 @@ void merge(const std::vector<std::string>& dirs, const std::string& out_dir, boo
     for (const Shard& s : shards) by_k[static_cast<std::size_t>(s.m.k - 1)] = &s;
     std::string from;
     for (const Shard* s : by_k) from += (from.empty() ? "" : ":") + s->dir;
-    if (!run_merge(exe, first, from, to, csv))
+    if (!format.empty() && first.program != "accwrite")
+        throw textio::Fatal("--format " + format + ": only accwrite's records have a format, not " +
+                            first.program + "'s files");
+    if (!run_merge(exe, first, from, to, csv, format))
         throw textio::Fatal(first.program + " could not write the merged files into " + to);
     std::cout << "korva-merge: " << first.n << " shards of the " << first.program << " run of "
               << first.folder << "/" << first.control << " merged into " << to << '\n';
@@ -165,6 +173,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> dirs;
     std::string out_dir = ".";
     bool csv = false;
+    std::string format;  // accwrite's records: as the shards were asked for
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help") {
@@ -183,8 +192,19 @@ int main(int argc, char** argv) {
                 return 2;
             }
             out_dir = argv[++i];
-        } else if (a == "--csv") {
-            csv = true;
+        } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
+            if (a == "--format" && i + 1 >= argc) {
+                std::cerr << "korva-merge: --format needs smc, at2, mseed or csv\n"
+                          << kUsage << '\n';
+                return 2;
+            }
+            format = a == "--format" ? argv[++i] : a.substr(9);
+            if (format != "smc" && format != "at2" && format != "mseed" && format != "csv") {
+                std::cerr << "korva-merge: --format takes smc, at2, mseed or csv, not \"" << format
+                          << "\"\n"
+                          << kUsage << '\n';
+                return 2;
+            }
         } else if (!a.empty() && a[0] == '-') {
             std::cerr << "korva-merge: unknown option " << a << '\n' << kUsage << '\n';
             return 2;
@@ -198,7 +218,7 @@ int main(int argc, char** argv) {
     }
     return textio::run_program([&] {
         try {
-            merge(dirs, out_dir, csv);
+            merge(dirs, out_dir, csv, format);
         } catch (const textio::Fatal& f) {
             throw textio::Fatal(std::string("korva-merge: ") + f.what());
         }

@@ -14,6 +14,7 @@
 
 #include "programs/frame/periods.hpp"
 #include "python/engine/engines.hpp"
+#include "records/record.hpp"
 #include "rvtdsubs/input_rules.hpp"
 #include "rvtdsubs/param_layout.hpp"
 #include "rvtdsubs/params.hpp"
@@ -325,6 +326,65 @@ py::dict simulate(const Model& m, float amag, float r, int32_t nsims, float seed
     return d;
 }
 
+// A record file written by the programs' writers (records/record.hpp); ValueError naming the
+// file and the reason on a refusal.
+void write_record(const std::string& path, const std::string& format,
+                  const py::array_t<double, py::array::c_style | py::array::forcecast>& samples,
+                  double dt, const std::string& units, const py::dict& codes, int32_t smc_itype,
+                  const std::vector<std::string>& smc_comments) {
+    records::Record rec;
+    rec.samples.assign(samples.data(), samples.data() + samples.size());
+    rec.dt = dt;
+    rec.units = units;
+    records::WriteOptions w;
+    w.network = codes["network"].cast<std::string>();
+    w.station = codes["station"].cast<std::string>();
+    w.location = codes["location"].cast<std::string>();
+    w.channel = codes["channel"].cast<std::string>();
+    w.start_time = codes["start_time"].cast<std::string>();
+    w.description = codes["description"].cast<std::string>();
+    w.smc_itype = smc_itype;
+    w.smc_comments = smc_comments;
+    const std::optional<records::Format> f = records::format_named(format);
+    if (!f) throw py::value_error("format = '" + format + "' refused: smc, at2, mseed or csv");
+    try {
+        py::gil_scoped_release release;
+        if (*f == records::Format::mseed) records::check_write_options(w);
+        records::write_record(path, *f, rec, w);
+    } catch (const textio::Fatal& e) {
+        throw py::value_error(e.diagnostic());
+    }
+}
+
+// Every record of a file as the programs read it (records/record.hpp): a list of dicts.
+py::list read_records(const std::string& path) {
+    std::vector<records::Record> all;
+    try {
+        py::gil_scoped_release release;
+        all = records::read_records(path);
+    } catch (const textio::Fatal& e) {
+        throw py::value_error(e.diagnostic());
+    }
+    py::list out;
+    for (const records::Record& r : all) {
+        py::dict d;
+        py::array_t<double> a(static_cast<py::ssize_t>(r.samples.size()));
+        std::copy(r.samples.begin(), r.samples.end(), a.mutable_data());
+        d["acc"] = a;
+        d["dt"] = r.dt;
+        d["units"] = r.units;
+        d["format"] = std::string(records::format_name(r.format));
+        d["network"] = r.network;
+        d["station"] = r.station;
+        d["location"] = r.location;
+        d["component"] = r.component;
+        d["start_time"] = r.start_time;
+        d["encoding"] = r.encoding;
+        out.append(d);
+    }
+    return out;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_engine, m) {
@@ -352,6 +412,11 @@ PYBIND11_MODULE(_engine, m) {
           py::arg("seed"), py::arg("periods"), py::arg("damping"), py::arg("threads"),
           py::arg("fourier"));
     m.def("thread_count", &korva::engine::threads_for, py::arg("requested") = 0);
+    m.def("write_record", &write_record, py::arg("path"), py::arg("format"), py::arg("samples"),
+          py::arg("dt"), py::arg("units"), py::arg("codes"), py::arg("smc_itype"),
+          py::arg("smc_comments"));
+    m.def("read_records", &read_records, py::arg("path"));
+    m.attr("mseed_available") = records::mseed_available();
     m.attr("min_magnitude") = korva::kMinMagnitude;
     m.attr("max_magnitude") = korva::kMaxMagnitude;
     m.attr("max_distance_km") = korva::kMaxDistanceKm;

@@ -7,19 +7,21 @@ spectra (needs scipy).
 
 The result files: `korva.read(path)` recognises any file that the programs write (response
 spectra, peak motions, time series, Fourier spectra, peakgrid and gridquot tables, case
-lists, SMC files, summaries, CSV files) and returns its numbers as numpy arrays;
+lists, SMC files, summaries, CSV files) and returns its numbers as numpy arrays, and reads
+the records of SMC, PEER AT2, miniSEED and CSV files alike (docs/records.md);
 `.to_frame()` gives a pandas DataFrame when pandas is installed. The plots of korva-plot
 are in `korva.plots` (needs matplotlib)."""
 
-from .files import (CaseList, CsvTable, FourierSpectrum, GridquotSummary, GridTable,
-                    KorvaFileError, MissingValueWarning, PeakgridSummary, PeakMotions,
-                    RatioTable, ResponseSpectrum, RunSummary, SmcRecord, TimeSeries, read,
-                    recognise)
+from .files import (CaseList, CsvRecord, CsvTable, FourierSpectrum, GridquotSummary,
+                    GridTable, KorvaFileError, MissingValueWarning, PeakgridSummary,
+                    PeakMotions, RatioTable, Record, ResponseSpectrum, RunSummary, SmcRecord,
+                    TimeSeries, read, read_records, recognise)
+from .records import write_record
 
 __all__ = ["read", "recognise", "KorvaFileError", "MissingValueWarning", "ResponseSpectrum",
            "PeakMotions", "TimeSeries", "FourierSpectrum", "GridTable", "RatioTable",
            "CaseList", "SmcRecord", "RunSummary", "PeakgridSummary", "GridquotSummary",
-           "CsvTable"]
+           "CsvTable", "Record", "CsvRecord", "read_records", "write_record"]
 
 try:
     from .engine import STANDARD_PERIODS, Model, RvResult, Simulation, Spectrum

@@ -711,6 +711,43 @@ class Simulation:
             self.fas_rms = d["rms_fas"]
             self.fas_last = d["last_fas"]
 
+    def write(self, path, format=None, record=None, **options):
+        """Writes the simulated records as record files (docs/records.md): format "smc",
+        "at2", "mseed" or "csv" (None: from the name's extension). With several records
+        and `record` None, record k (from 1) goes to the name with k in three digits before
+        its extension ("sim.at2" gives sim001.at2, sim002.at2, ...); `record=k` writes record
+        k alone under `path`. Options: network, station, location, channel, start_time
+        (miniSEED), description (AT2 line 2; default: magnitude, distance, record, seed).
+        Returns the names written."""
+        from .records import _format_of, write_record
+        fmt = _format_of(path, format)
+        path = os.fspath(path)
+        if record is not None:
+            if not _is_integer(record) or not 1 <= int(record) <= self.nsims:
+                raise ValueError(f"record = {record!r} refused: 1 to {self.nsims}")
+            ks, names = [int(record)], [path]
+        elif self.nsims == 1:
+            ks, names = [1], [path]
+        else:
+            stem, ext = os.path.splitext(path)
+            ks = list(range(1, self.nsims + 1))
+            names = [f"{stem}{k:03d}{ext}" for k in ks]
+        for k, name in zip(ks, names):
+            opts = dict(options)
+            opts.setdefault("description",
+                            f"korva.Model.simulate, M {self.magnitude:.2f}, R "
+                            f"{self.distance_km:.2f} km, simulation {k}, seed "
+                            f"{self.seed:g}")
+            if fmt == "smc":
+                opts.setdefault("smc_comments", [
+                    "|", "| File made using korva.Model.simulate",
+                    f"|   simulation {k:3d} of {self.nsims:3d}",
+                    f"|   for M = {self.magnitude:4.2f} and R = {self.distance_km:7.2f}",
+                    "|"])
+            # dt as the shortest decimal of its 32-bit value (0.005), as the programs print it
+            write_record(name, self.acc[k - 1], float(str(self.dt)), "cm/s2", format=fmt, **opts)
+        return names
+
     @property
     def time_s(self):
         """Sample times (s), i*dt in 32-bit reals as the time-series files write them."""

@@ -23,7 +23,13 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
+from . import records as _records
+from .records import Record, _RecordMethods
+
 __all__ = [
+    "Record",
+    "CsvRecord",
+    "read_records",
     "KorvaFileError",
     "MissingValueWarning",
     "read",
@@ -45,6 +51,9 @@ __all__ = [
 
 class KorvaFileError(ValueError):
     """A file that is no KORVA output file, or one that is cut short or damaged."""
+
+
+_records._Error = KorvaFileError  # the record readers' refusals are of the same kind
 
 
 class MissingValueWarning(UserWarning):
@@ -301,9 +310,14 @@ class CaseList:
 
 
 @dataclass
-class SmcRecord:
+class SmcRecord(_RecordMethods):
     """SMC time-series file: text header, integer and real header slots (index 0 is slot
-    1), comments and samples."""
+    1), comments and samples; and the attributes of every record (records.py): `acc` (the
+    samples), `dt`, `units` (by the data type of line 1: cm/s2, cm/s, cm, or "" for 0),
+    `station`, `component`, `network`, `location`, `start_time` (empty: the SMC slots that
+    this reader knows do not carry them), `header` (the 11 text lines).
+    `ivalues` and `rvalues` are the slots with the file's undefined values (iheader(1),
+    rheader(1)) as None and NaN."""
     path: str
     text: list
     iheader: np.ndarray  # 48 slots
@@ -311,7 +325,29 @@ class SmcRecord:
     comments: list
     samples: np.ndarray
     kind: str = "smc"
-    units = {"time": "s", "samples": "cm/s2"}
+    format = "smc"
+    station = component = network = location = start_time = encoding = ""
+
+    @property
+    def acc(self):
+        return self.samples
+
+    @property
+    def header(self):
+        return self.text
+
+    @property
+    def units(self):
+        return {"1": "cm/s2", "2": "cm/s2", "3": "cm/s", "4": "cm"}.get(self.text[0][:1], "")
+
+    @property
+    def ivalues(self):
+        undefined = self.iheader[0]
+        return [None if v == undefined else int(v) for v in self.iheader]
+
+    @property
+    def rvalues(self):
+        return np.where(self.rheader == self.rheader[0], np.nan, self.rheader)
 
     @property
     def data_type(self):
@@ -409,6 +445,28 @@ class CsvTable:
 
     def to_frame(self):
         return _frame(self.columns)
+
+
+@dataclass
+class CsvRecord(CsvTable, _RecordMethods):
+    """The CSV time series of a record (accwrite's --csv and --format csv, wavesynt's time
+    series): a CsvTable whose `acc`, `dt` and `units` ("cm/s2", or "g" for acc_g) are those
+    of every record; `station`, `component` and `start_time` are empty."""
+    acc: np.ndarray = None
+    dt: float = 0.0
+    units: str = "cm/s2"
+    format: str = "csv"
+    station: str = ""
+    component: str = ""
+    network: str = ""
+    location: str = ""
+    start_time: str = ""
+    header: list = field(default_factory=list)
+    encoding: str = ""
+
+    @property
+    def time(self):
+        return np.arange(len(self.acc)) * self.dt
 
 
 _CSV_UNITS = [("_cm_s2", "cm/s2"), ("_cm_s", "cm/s"), ("_cm", "cm"), ("_g", "g"),
@@ -637,6 +695,12 @@ def _read_smc(path, lines, f):
         raise KorvaFileError(f"{path}: SMC header slots 16 and 17 ({ncom}, {npts}) do not fit "
                              "the file")
     comments = [l.ljust(80)[:80] for l in lines[27:27 + ncom]]
+    if rh[1] == rh[0]:
+        raise KorvaFileError(f"{path}: SMC sampling rate rheader(2) is undefined (it holds "
+                             f"the undefined value {rh[0]:.7E} of rheader(1))")
+    if not (rh[1] > 0.0 and math.isfinite(rh[1])):
+        raise KorvaFileError(f"{path}: SMC sampling rate rheader(2) = {rh[1]:.7E} is not a "
+                             "rate (samples per second, > 0)")
     samples = []
     k = 27 + ncom
     while len(samples) < npts:
@@ -645,7 +709,14 @@ def _read_smc(path, lines, f):
                                  f"{len(samples)} found")
         n_here = min(8, npts - len(samples))
         samples += [f.col(lines[k], 1 + 10 * j, 10, k + 1, "sample") for j in range(n_here)]
+        if lines[k][10 * n_here:].strip():
+            raise KorvaFileError(f"{path}: SMC line {k + 1} holds samples beyond the {npts} "
+                                 "that iheader(17) gives")
         k += 1
+    for j in range(k, len(lines)):
+        if lines[j].strip():
+            raise KorvaFileError(f"{path}: SMC line {j + 1} holds samples beyond the {npts} "
+                                 "that iheader(17) gives")
     return SmcRecord(path=path, text=text, iheader=np.array(ih, dtype=np.int64),
                      rheader=np.array(rh, dtype=np.float64), comments=comments,
                      samples=np.array(samples, dtype=np.float64))
@@ -771,6 +842,10 @@ def _read_csv(path, text, f):
             cols[name] = np.array([float(v) if v != "" else math.nan for v in raw])
         except ValueError:
             cols[name] = np.array(raw, dtype=object)
+    if _records.is_record_csv(names):
+        acc, dt, units = _records.csv_record_values(path, cols)
+        return CsvRecord(path=path, columns=cols, acc=acc, dt=dt, units=units,
+                         header=[",".join(names)])
     return CsvTable(path=path, columns=cols)
 
 
@@ -811,6 +886,9 @@ def _looks_smc(lines):
 def recognise(path):
     """The kind of the file `path` as read() would read it, or None."""
     try:
+        with open(path, "rb") as fh:
+            if _records.looks_mseed(fh.read(48)):
+                return "mseed"
         return _recognise(_load(path)[1])
     except (OSError, KorvaFileError):
         return None
@@ -837,6 +915,8 @@ def _recognise(lines):
         return "smc"
     if any(_PROGRAM_LINE.search(l) for l in lines[:30]):
         return "summary"
+    if _records.looks_at2(lines):
+        return "at2"
     return None
 
 
@@ -858,17 +938,44 @@ _READERS = {
     "ratio_table": _read_ratio_table,
     "case_list": _read_case_list,
     "smc": _read_smc,
+    "at2": _records.read_at2,
     "summary": _read_summary,
     "gridquot_summary": _read_gridquot_summary,
 }
 
 
+def read_records(path):
+    """Every record of a record file (SMC, AT2, miniSEED, CSV time series): a list of one,
+    or of every channel of a miniSEED file."""
+    path = os.fspath(path)
+    with open(path, "rb") as fh:
+        data = fh.read()
+    if _records.looks_mseed(data):
+        return _records.read_mseed(path, data)
+    result = read(path)
+    if not hasattr(result, "acc") or isinstance(result, TimeSeries):
+        raise KorvaFileError(f"{path}: not a record file ({result.kind.replace('_', ' ')})")
+    return [result]
+
+
 def read(path):
-    """Reads one file that a KORVA program wrote; the result's type tells the kind.
+    """Reads one file that a KORVA program wrote, or a record file (SMC, PEER AT2,
+    miniSEED, CSV time series); the result's type tells the kind.
 
     Raises KorvaFileError (a ValueError) naming the file when it is of no known kind or
     cannot be read in its layout, and OSError when it cannot be opened."""
     path = os.fspath(path)
+    with open(path, "rb") as fh:
+        head = fh.read(48)
+    if _records.looks_mseed(head):
+        with open(path, "rb") as fh:
+            channels = _records.read_mseed(path, fh.read())
+        if len(channels) > 1:
+            names = ", ".join(".".join((r.network, r.station, r.location, r.component))
+                              for r in channels)
+            raise KorvaFileError(f"{path}: holds {len(channels)} channels ({names}); "
+                                 "korva.read_records gives each of them")
+        return channels[0]
     text, lines = _load(path)
     kind = _recognise(lines)
     if kind is None and not text.strip():
@@ -883,7 +990,7 @@ def read(path):
             result = _read_csv(path, text, f)
         else:
             result = _READERS[kind](path, lines, f)
-    except (IndexError, ValueError) as e:
+    except (IndexError, ValueError, csv.Error) as e:
         if isinstance(e, KorvaFileError):
             raise
         raise KorvaFileError(f"{path}: damaged {kind.replace('_', ' ')} file ({e})") from None

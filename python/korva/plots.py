@@ -106,7 +106,7 @@ def _csv_kind(result):
     c = result.columns
     if {"magnitude", "distance_km", "measure", "value"} <= set(c):
         return "table"
-    if "time_s" in c and "acc_cm_s2" in c:
+    if "time_s" in c and ("acc_cm_s2" in c or "acc_g" in c):
         return "series"
     return None
 
@@ -184,9 +184,14 @@ def _draw_fourier(axes, fs):
 
 
 def _series_of(result):
+    if isinstance(result, kf.Record):  # AT2 and miniSEED records
+        acc = result.acc_in("cm/s2")
+        vel = integrate(acc, result.dt)
+        return result.time, acc, vel, integrate(vel, result.dt), result.dt
     if isinstance(result, kf.CsvTable):
         t = np.asarray(result["time_s"], dtype=float)
-        acc = np.asarray(result["acc_cm_s2"], dtype=float)
+        acc = result.acc_in("cm/s2") if isinstance(result, kf.CsvRecord) else \
+            np.asarray(result["acc_cm_s2"], dtype=float)
         dt = float(t[1] - t[0]) if len(t) > 1 else 1.0
         vel = result["vel_cm_s"] if "vel_cm_s" in result.columns else integrate(acc, dt)
         dis = result["dis_cm"] if "dis_cm" in result.columns else integrate(vel, dt)
@@ -210,8 +215,10 @@ def _draw_time_series(axes, result):
     axes[-1].set_xlabel("Time (s)")
     axes[-1].set_ylim(-0.02, 1.02)
     what = "SMC record" if isinstance(result, kf.SmcRecord) else "simulated record"
+    if isinstance(result, kf.Record):
+        what = {"at2": "AT2 record", "mseed": "miniSEED record"}.get(result.format, "record")
     note = " (velocity and displacement integrated from the samples)" \
-        if isinstance(result, kf.SmcRecord) else ""
+        if isinstance(result, (kf.SmcRecord, kf.Record)) else ""
     axes[0].set_title(f"{what}: {_name(result)}{note}")
 
 
@@ -249,6 +256,8 @@ def drawable(result):
     if isinstance(result, (kf.PeakMotions, kf.FourierSpectrum, kf.TimeSeries, kf.SmcRecord,
                            kf.GridTable)):
         return True
+    if isinstance(result, kf.Record):
+        return result.units in ("cm/s2", "g")  # accelerations; not miniSEED counts
     if isinstance(result, kf.CsvTable) and _csv_kind(result):
         return True
     return bool(_spectrum_curves(result))
@@ -274,7 +283,7 @@ def panels_of(results):
     for r in others:
         if isinstance(r, kf.FourierSpectrum):
             panels.append((2, lambda axes, r=r: _draw_fourier(axes, r)))
-        elif isinstance(r, (kf.TimeSeries, kf.SmcRecord)) or \
+        elif isinstance(r, (kf.TimeSeries, kf.SmcRecord, kf.Record)) or \
                 (isinstance(r, kf.CsvTable) and _csv_kind(r) == "series"):
             panels.append((4, lambda axes, r=r: _draw_time_series(axes, r), 4))
         elif isinstance(r, kf.CsvTable):

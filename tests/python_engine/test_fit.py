@@ -216,9 +216,12 @@ def test_expected_log_ratio_of_a_record_spectrum():
 
 def test_accwrite_records_give_back_stress_and_kappa(tmp_path):
     """Records simulated in the time domain by accwrite for stress 100 bars and kappa
-    0.03 s; the fit from stress 50, kappa 0.05 gives them back within 30 % and 15 %, and
+    0.03 s (SMC, AT2 and CSV files); the fit from stress 50, kappa 0.05 gives them back within 30 % and 15 %, and
     without the expected log ratio of a record's spectrum the stress comes out low."""
     accwrite = program("accwrite")
+    # the records in turn as SMC, AT2 (in g) and CSV files, where accwrite writes them
+    help_text = subprocess.run([str(accwrite), "--help"], capture_output=True, text=True).stdout
+    formats = ("smc", "at2", "csv") if "--format" in help_text else ("smc",)
     true = BASE.replace(stress=100.0, kappa=0.03)
     rows = ["file,event,station,magnitude,distance_km"]
     for e, mag in enumerate((5.5, 6.0, 6.5, 7.0)):
@@ -228,9 +231,11 @@ def test_accwrite_records_give_back_stress_and_kappa(tmp_path):
             (tmp_path / f"{stem}.ctl").write_text(
                 f"!title\n{stem}\n!summary\n{stem}.sum\n!params\n{stem}.params\n!stem\n{stem}\n"
                 f"!amag, r\n {mag} {r}\n!nsims_total nsims_start nsims\n 1 1 1\n")
-            subprocess.run([str(accwrite), f"{stem}.ctl"], cwd=tmp_path, check=True,
-                           capture_output=True, timeout=300)
-            rows.append(f"{stem}001.smc,e{e},s{s},{mag},{r}")
+            fmt = formats[(6 * e + s) % len(formats)]
+            subprocess.run([str(accwrite), *(["--format", fmt] if fmt != "smc" else []),
+                            f"{stem}.ctl"], cwd=tmp_path, check=True, capture_output=True,
+                           timeout=300)
+            rows.append(f"{stem}001.{fmt},e{e},s{s},{mag},{r}")
     (tmp_path / "data.csv").write_text("\n".join(rows) + "\n")
     start = BASE.replace(stress=50.0, kappa=0.05)
     for smoothing in (40.0, None):
