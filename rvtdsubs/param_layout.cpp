@@ -21,9 +21,9 @@ using Target = textio::FreeReader::Target;
     LayoutField {                                                                 \
 #name, true, [](ParameterSet & p, int32_t) -> Target { return &p.where; } \
     }
-#define KORVA_ELEMENT(name, where)                                                      \
-    LayoutField {                                                                       \
-#name, false, [](ParameterSet & p, int32_t i) -> Target { return &p.where[i]; } \
+#define KORVA_ELEMENT(name, where)                                                            \
+    LayoutField {                                                                             \
+#name, false, [](ParameterSet & p, int32_t i) -> Target { return &p.where[i]; }, true \
     }
 
 LayoutStep skip(LayoutFamily family, int32_t lines) {
@@ -175,6 +175,16 @@ const LayoutField* find_layout_field(const std::string& name, int32_t tdflag) {
             if (name == f.name) return &f;
     }
     return nullptr;
+}
+
+int32_t layout_list_length(const ParameterSet& p, const LayoutField& f) {
+    for (const LayoutStep& step : parameter_layout()) {
+        if (step.kind != LayoutStep::Kind::list) continue;
+        for (const auto& g : step.fields)
+            if (&g == &f)
+                return *std::get<int32_t*>(step.count.at(const_cast<ParameterSet&>(p), 0));
+    }
+    return 0;
 }
 
 void check_layout_fields(const ParameterSet& p, int32_t tdflag, const std::string& name) {

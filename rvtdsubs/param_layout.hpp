@@ -26,6 +26,7 @@ struct LayoutField {
     const char* name;
     bool integer;
     textio::FreeReader::Target (*at)(ParameterSet& p, int32_t index);
+    bool element = false;  // an element of a list (rlow, a_s, ..., famp, amp)
 };
 
 struct LayoutStep {
@@ -51,6 +52,10 @@ const std::vector<LayoutStep>& parameter_layout();
 // The field named `name` among the steps that the family `tdflag` reads (list fields
 // included), or null.
 const LayoutField* find_layout_field(const std::string& name, int32_t tdflag);
+
+// The number of elements in p of the list that the element field `f` belongs to (0 when
+// f is no list element).
+int32_t layout_list_length(const ParameterSet& p, const LayoutField& f);
 
 // Runs the check of every step that the family `tdflag` reads on the values of p (the
 // checks of get_params, without a file): throws textio::Fatal with the first refusal,

@@ -163,12 +163,26 @@ std::vector<float> fas_records(const Model& m, const std::vector<std::string>& n
     set_pi(base);
     base.const_params.igm_or_osc = 1;
     base.const_params.idisvelacc = kind;
+    // a field's name, or a list element's "name[i]" (i from 0)
     std::vector<const LayoutField*> fields;
+    std::vector<int32_t> index;
     for (const auto& n : names) {
-        const LayoutField* f = find_layout_field(n, tdflag);
-        if (f == nullptr || f->integer)
+        std::string field_name = n;
+        int32_t i = 0;
+        const auto open = n.find('[');
+        if (open != std::string::npos && n.size() > open + 2 && n.back() == ']') {
+            field_name = n.substr(0, open);
+            const std::string digits = n.substr(open + 1, n.size() - open - 2);
+            if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 4)
+                throw textio::Fatal(n + ": not a field of the parameter file");
+            i = std::stoi(digits);
+        }
+        const LayoutField* f = find_layout_field(field_name, tdflag);
+        if (f == nullptr || f->integer || f->element != (open != std::string::npos) ||
+            (f->element && i >= layout_list_length(base, *f)))
             throw textio::Fatal(n + ": not a real field of the parameter file");
         fields.push_back(f);
+        index.push_back(i);
     }
     const std::size_t nf = fields.size();
     const auto nrec = static_cast<int32_t>(amag.size());
@@ -183,8 +197,8 @@ std::vector<float> fas_records(const Model& m, const std::vector<std::string>& n
             const auto rec = static_cast<std::size_t>(k);
             for (std::size_t j = 0; j < nf; ++j) {
                 const float v = values[rec * nf + j];
-                float* at = std::get<float*>(fields[j]->at(p, 0));
-                *at = std::isnan(v) ? *std::get<float*>(fields[j]->at(base, 0)) : v;
+                float* at = std::get<float*>(fields[j]->at(p, index[j]));
+                *at = std::isnan(v) ? *std::get<float*>(fields[j]->at(base, index[j])) : v;
             }
             check_layout_fields(p, tdflag, name);
             std::ostringstream console;

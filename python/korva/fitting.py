@@ -46,7 +46,7 @@ MAGNITUDE = "magnitude"
 _DEFAULT_BOUNDS = {
     "stressc": (0.1, 1.0e4), "akappa": (0.0, 0.3), "Qr1": (5.0, 1.0e5), "qr2": (5.0, 1.0e5),
     "s1": (-1.0, 1.5), "s2": (-1.0, 1.5), "fm": (0.1, 1.0e4), SITE_SCALE: (0.01, 100.0),
-    "dkappadmag": (-0.1, 0.1), "dlsdm": (-1.0, 1.0),
+    "dkappadmag": (-0.1, 0.1), "dlsdm": (-1.0, 1.0), "a_s": (-3.0, 1.0), "b_s": (-1.0, 1.0),
 }
 # Fields fitted in log10 (positive by nature): their steps and intervals are relative.
 _LOG_FIELDS = {"stressc", "Qr1", "qr2", "fm", "fr1", "fr2", "c_q", "beta", "rho", "r_ref",
@@ -451,18 +451,51 @@ class _Free:
 
 
 def _field_name(model, name):
-    """The parameter-file name of a free field (stress, kappa, qr1 in any case ...)."""
+    """The parameter-file name of a free field (stress, kappa, qr1 in any case ...), or
+    of a list element "a_s[2]" (counted from 1, as the list's lines)."""
     name = ALIASES.get(name, name)
     if name in (MAGNITUDE, SITE_SCALE):
         return name
     fields = model.fields()
+    by_lower = {k.lower(): k for k in fields}
+    base, _, rest = name.partition("[")
+    if rest:
+        field = base if base in fields else by_lower.get(base.lower())
+        values = fields.get(field) if field else None
+        if not isinstance(values, np.ndarray) or not rest.endswith("]") or \
+                not rest[:-1].isdigit() or not 1 <= int(rest[:-1]) <= len(values):
+            raise ValueError(f"{name}: no such element of a list of the parameter file "
+                             "(NAME[K], K from 1 to the list's length)")
+        return f"{field}[{int(rest[:-1])}]"
     if name in fields:
         return name
-    by_lower = {k.lower(): k for k in fields}
     if name.lower() in by_lower:
         return by_lower[name.lower()]
     raise ValueError(f"{name}: no such field of the parameter file, nor magnitude or "
                      "site_scale")
+
+
+def _split_element(fname):
+    """("a_s", 2) for "a_s[2]" (from 1); (name, None) for a single field."""
+    base, _, rest = fname.partition("[")
+    return (base, int(rest[:-1])) if rest else (fname, None)
+
+
+def _engine_changes(fields, changes):
+    """Changes by name as the engine and Model.replace take them: list elements set in
+    copies of their whole lists."""
+    out = {}
+    for name, v in changes.items():
+        base, k = _split_element(name)
+        if k is None:
+            out[name] = v
+        else:
+            values = out.get(base)
+            if values is None:
+                values = [float(x) for x in fields[base]]
+            values[k - 1] = float(v)
+            out[base] = values
+    return out
 
 
 class _Problem:
@@ -473,6 +506,7 @@ class _Problem:
         self.damping, self.peak_calculator = damping, peak_calculator
         self.threads = threads
         base = model.fields()
+        self.base_fields = base
         self.ties = {}
         if base.get("fr1") == base.get("fr2") and base.get("Qr1") == base.get("qr2") \
                 and base.get("s1") == base.get("s2"):
@@ -524,7 +558,8 @@ class _Problem:
         changes, mag, scale = self.record_setting(i, vals)
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", RuntimeWarning)
-            m = self.model._evaluator(changes) if changes else self.model
+            m = self.model._evaluator(_engine_changes(self.base_fields, changes)) \
+                if changes else self.model
             if self.kind == "fas":
                 amp = m.fas(o.x, mag, o.distance_km).total[0, 0]
             else:
@@ -570,8 +605,10 @@ class _Problem:
         # a spectral value takes the engine some 0.2 microseconds: a thread is started for
         # every _FAS_VALUES_PER_THREAD of them, up to the threads of the fit
         threads = int(min(self.threads, max(len(freq) // _FAS_VALUES_PER_THREAD, 1)))
-        total = _engine.fas_records(self.model._params, names, values, freq, offsets, amag,
-                                    dist, 2, threads, "fitted model")
+        engine_names = [n if k is None else f"{b}[{k - 1}]"
+                        for n, (b, k) in ((n, _split_element(n)) for n in names)]
+        total = _engine.fas_records(self.model._params, engine_names, values, freq, offsets,
+                                    amag, dist, 2, threads, "fitted model")
         out = []
         with np.errstate(divide="ignore"):
             for k, (_, _, scale) in enumerate(settings):
@@ -600,7 +637,8 @@ class _Problem:
             if fv.log:
                 h[j] = 1e-3
             else:
-                h[j] = 1e-3 * max(abs(xj), abs(fv.start), _TYPICAL.get(fv.field, 1e-2))
+                h[j] = 1e-3 * max(abs(xj), abs(fv.start),
+                                  _TYPICAL.get(_split_element(fv.field)[0], 1e-2))
             if xj + h[j] > (fv.to_x(fv.high) if np.isfinite(fv.high) else np.inf):
                 h[j] = -h[j]
         return h
@@ -628,7 +666,8 @@ class _Problem:
 
 
 _FAS_VALUES_PER_THREAD = 10000
-_TYPICAL = {"akappa": 0.01, MAGNITUDE: 0.1, "s1": 0.1, "s2": 0.1, "dkappadmag": 1e-3}
+_TYPICAL = {"akappa": 0.01, MAGNITUDE: 0.1, "s1": 0.1, "s2": 0.1, "dkappadmag": 1e-3,
+            "a_s": 0.01, "b_s": 0.01}
 
 
 def _make_free(model, obs, free, per_event, per_station, bounds):
@@ -656,10 +695,14 @@ def _make_free(model, obs, free, per_event, per_station, bounds):
             raise ValueError("magnitude is free per event only (--per-event magnitude)")
         if fn == SITE_SCALE and fn not in st:
             raise ValueError("site_scale is free per station only (--per-station site_scale)")
-        if fn not in (MAGNITUDE, SITE_SCALE):
+        base, k = _split_element(fn)
+        if fn not in (MAGNITUDE, SITE_SCALE) and k is None:
             v = fields[fn]
-            if isinstance(v, np.ndarray) or isinstance(v, str):
-                raise ValueError(f"{fn}: a list or text field cannot be free")
+            if isinstance(v, np.ndarray):
+                raise ValueError(f"{fn}: a whole list cannot be free; name its elements, "
+                                 f"{fn}[1] to {fn}[{len(v)}]")
+            if isinstance(v, str):
+                raise ValueError(f"{fn}: a text field cannot be free")
             if fn in _engine.integer_fields:
                 raise ValueError(f"{fn}: an integer field cannot be free")
         group = "event" if fn in ev else ("station" if fn in st else "shared")
@@ -669,14 +712,16 @@ def _make_free(model, obs, free, per_event, per_station, bounds):
                 start = float(np.mean([o.magnitude for o in obs if o.event == key]))
             elif fn == SITE_SCALE:
                 start = 1.0
+            elif k is not None:
+                start = float(fields[base][k - 1])
             else:
                 start = float(fields[fn])
             if fn in bounds:
                 lo, hi = (float(b) for b in bounds[fn])
             elif fn == MAGNITUDE:
                 lo, hi = start - 1.0, start + 1.0
-            elif fn in _DEFAULT_BOUNDS:
-                lo, hi = _DEFAULT_BOUNDS[fn]
+            elif base in _DEFAULT_BOUNDS:
+                lo, hi = _DEFAULT_BOUNDS[base]
             elif start > 0:
                 lo, hi = start / 100.0, start * 100.0
             else:
@@ -684,7 +729,7 @@ def _make_free(model, obs, free, per_event, per_station, bounds):
             if not lo < hi:
                 raise ValueError(f"{fn}: bounds {lo}:{hi} refused: the lower bound must lie "
                                  "below the upper one")
-            log = fn in _LOG_FIELDS and lo > 0
+            log = base in _LOG_FIELDS and lo > 0
             start = min(max(start, lo), hi)
             out.append(_Free(fn, group, key, start, lo, hi, log))
     return out
@@ -753,7 +798,9 @@ def fit(model, data, free=(), per_event=(), per_station=(), band=None, kind="fas
         record_bias=True):
     """Fits free fields of `model` (a Model or a parameter file's name) to the spectra of
     `data` (see load_data): `free` fields shared by all records, `per_event` and
-    `per_station` fields one value per event or station (`magnitude` may be per event,
+    `per_station` fields one value per event or station (an element of a list by
+    "NAME[K]", K from 1, e.g. "a_s[2]" the spreading slope of the second segment;
+    `magnitude` may be per event,
     `site_scale`, a factor on a station's whole spectrum, per station; `stress`, `kappa`
     and field names in any case name the parameter file's fields). The misfit is
     log10(observed / model) less the expected log ratio of a record's spectrum (0 for CSV
@@ -956,18 +1003,19 @@ class FitResult:
         out = {}
         if per_event:
             for e in events:
-                m = base.replace(**self._changes(event=e)[0])
+                m = base.replace(**_engine_changes(self._problem.base_fields,
+                                                   self._changes(event=e)[0]))
                 out[e] = m.replace(title=_title(base, f"fitted, event {e}"))
         else:
-            m = base.replace(**self._changes()[0])
+            m = base.replace(**_engine_changes(self._problem.base_fields, self._changes()[0]))
             out["all"] = m.replace(title=_title(base, "fitted"))
         return out
 
     def model(self, event=None, station=None):
         """The fitted Model of a record of `event` at `station` (fields free per event or
         per station at their values there; a site_scale is not a field and stays out)."""
-        m = self._problem.model.replace(**self._changes(event, station)[0])
-        return m
+        return self._problem.model.replace(
+            **_engine_changes(self._problem.base_fields, self._changes(event, station)[0]))
 
     def _bootstrap(self, problem, x_hat, nboot, seed, loss):
         rng = np.random.default_rng(seed)

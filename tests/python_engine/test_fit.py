@@ -86,6 +86,10 @@ RECOVERY = {
         lambda e, s: ({"stress": 60.0}, EV_MAG[e] + 0.2, ST_DIST[s], 1.0),
         ["stress"], ["magnitude"], [], "fas", False,
         {("stress", ""): 60.0, **{("magnitude", e): v + 0.2 for e, v in EV_MAG.items()}}),
+    "path: Q and the far segment's spreading": (
+        lambda e, s: ({"a_s": [-1.0, -0.7], "Qr1": 300.0, "qr2": 300.0}, EV_MAG[e], ST_DIST[s],
+                      1.0),
+        ["qr1", "a_s[2]"], [], [], "fas", False, {("Qr1", ""): 300.0, ("a_s[2]", ""): -0.7}),
     "response spectra": (
         lambda e, s: ({"stress": 120.0, "kappa": 0.025}, EV_MAG[e], ST_DIST[s], 1.0),
         ["stress", "kappa"], [], [], "psa", True,
