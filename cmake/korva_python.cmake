@@ -42,12 +42,18 @@ endif()
 # KORVA_PLOT_PYTHON (or "/usr/bin/env python3" without it), written to `out`; with
 # source_dir, the copy finds the korva package in that folder (the build tree's copy).
 function(korva_plot_script out)
-  set(src ${CMAKE_SOURCE_DIR}/python/bin/korva-plot)
+  korva_command_script(korva-plot ${out} ${ARGN})
+endfunction()
+
+# korva_command_script(name out [package_dir]): python/bin/NAME written to `out` in the
+# same way (korva-plot, korva-fit).
+function(korva_command_script name out)
+  set(src ${CMAKE_SOURCE_DIR}/python/bin/${name})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
   file(READ ${src} text)
   string(REGEX REPLACE "^#![^\n]*\n" "" text "${text}")
-  if(ARGC GREATER 1)
-    string(REPLACE "SOURCE_PYTHON_DIR = \"\"" "SOURCE_PYTHON_DIR = \"${ARGV1}\"" text
+  if(ARGC GREATER 2)
+    string(REPLACE "SOURCE_PYTHON_DIR = \"\"" "SOURCE_PYTHON_DIR = \"${ARGV2}\"" text
       "${text}")
   endif()
   if(KORVA_PLOT_PYTHON)

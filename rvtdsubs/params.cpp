@@ -3,8 +3,10 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "rvtdsubs/input_rules.hpp"
+#include "rvtdsubs/param_layout.hpp"
 #include "textio/fatal.hpp"
 #include "textio/freeread.hpp"
 #include "textio/layout.hpp"
@@ -57,92 +59,36 @@ void get_params(ParameterSet& p, const std::string& f_params, int32_t tdflag) {
     p.title.title = nu.read_line_padded(70);
     textio::write(con, "A", p.title.title);
 
-    auto& c = p.const_params;
-    textio::skip(nu, 1);
-    nu.read(c.rho, c.beta, c.prtitn, c.rtp, c.fs);
-    check_velocity_and_density(nu, p);
-    textio::write(con, "A", " rho, beta, prtitn, rtp, fs");
-    textio::write_free(con, c.rho, c.beta, c.prtitn, c.rtp, c.fs);
-
-    auto& shape = p.source_shape_params;
-    textio::skip(nu, 4);
-    nu.read(shape.numsource, shape.pf, shape.pd);
-    check_source_shape(nu, p);
-
-    auto& scale = p.source_scale_params;
-    textio::skip(nu, 4);
-    nu.read(scale.stressc, scale.dlsdm, scale.fbdfa, scale.amagc);
-    check_source_scaling(nu, p);
-
-    auto& g = p.gsprd_params;
-    textio::skip(nu, 1);
-    nu.read(g.r_ref);
-    check_reference_distance(nu, p);
-    nu.read(g.nsegs);
-    check_count(nu, "nsegs", g.nsegs, "spreading segments");
-    for (int32_t i = 0; i < g.nsegs; ++i) {
-        nu.read(g.rlow[i], g.a_s[i], g.b_s[i], g.m_s[i]);
-        check_spreading_segment(nu, p, i);
+    for (const LayoutStep& step : parameter_layout()) {
+        if (!family_reads(step.family, tdflag)) continue;
+        switch (step.kind) {
+            case LayoutStep::Kind::skip:
+                textio::skip(nu, step.lines);
+                break;
+            case LayoutStep::Kind::read: {
+                std::vector<textio::FreeReader::Target> targets;
+                for (const LayoutField& f : step.fields) targets.push_back(f.at(p, 0));
+                nu.read_targets(targets);
+                if (step.check) step.check(nu, p);
+                if (step.echo) step.echo(con, p);
+                break;
+            }
+            case LayoutStep::Kind::list: {
+                const textio::FreeReader::Target count_target = step.count.at(p, 0);
+                nu.read_targets({&count_target, 1});
+                const int32_t count = *std::get<int32_t*>(count_target);
+                check_count(nu, step.count.name, count, step.entries);
+                for (int32_t i = 0; i < count; ++i) {
+                    std::vector<textio::FreeReader::Target> targets;
+                    for (const LayoutField& f : step.fields) targets.push_back(f.at(p, i));
+                    nu.read_targets(targets);
+                    if (step.check_entry) step.check_entry(nu, p, i);
+                }
+                break;
+            }
+        }
     }
-
-    auto& q = p.q_params;
-    textio::skip(nu, 1);
-    nu.read(q.fr1, q.Qr1, q.s1, q.ft1, q.ft2, q.fr2, q.qr2, q.s2, q.c_q);
-    check_q(nu, p);
-
-    auto& sd = p.source_dur_params;
-    textio::skip(nu, 1);
-    nu.read(sd.w_fa, sd.w_fb);
-    check_source_duration(nu, p);
-    textio::write(con, "A", " w_fa, w_fb");
-    textio::write_free(con, sd.w_fa, sd.w_fb);
-
-    auto& pd = p.path_dur_params;
-    textio::skip(nu, 1);
-    nu.read(pd.nknots);
-    check_count(nu, "nknots", pd.nknots, "path-duration knots");
-    for (int32_t i = 0; i < pd.nknots; ++i) {
-        nu.read(pd.rdur[i], pd.dur[i]);
-        check_duration_knot(nu, p, i);
-    }
-    nu.read(pd.slast);
-
-    auto& sa = p.site_amp_params;
-    textio::skip(nu, 1);
-    nu.read(sa.namps);
-    check_count(nu, "namps", sa.namps, "site-amplification points");
-    for (int32_t i = 0; i < sa.namps; ++i) {
-        nu.read(sa.famp[i], sa.amp[i]);
-        check_site_amplification(nu, p, i);
-    }
-
-    auto& dm = p.site_dimin_params;
-    textio::skip(nu, 1);
-    nu.read(dm.fm, dm.akappa, dm.dkappadmag, dm.amagkref);
-    check_diminution(nu, p);
-
-    auto& lc = p.lowcut_filter__params;
-    textio::skip(nu, 1);
-    nu.read(lc.fcut, lc.norder);
-    check_lowcut(nu, p);
-
-    if (tdflag == 0) {
-        auto& rv = p.rv;
-        textio::skip(nu, 1);
-        nu.read(rv.zup, rv.eps_int, rv.amp_cutoff, rv.osc_crrctn);
-        check_rv(nu, p);
-        rv.fup = fup_from_filters(p);
-    } else {
-        auto& w = p.wind_params;
-        auto& td = p.tdsim_params;
-        textio::skip(nu, 2);
-        textio::skip(nu, 1);
-        nu.read(w.indxwind, w.taper, w.eps_w, w.eta_w, w.f_tb2te, w.f_te_xtnd);
-        check_window(nu, p);
-        textio::skip(nu, 1);
-        nu.read(td.dur_fctr, td.dt, td.tshift, td.seed, td.nsims, td.iran_type);
-        check_timing(nu, p);
-    }
+    if (tdflag == 0) p.rv.fup = fup_from_filters(p);
 }
 
 void write_params(ParameterSet& p, std::ostream& nout, int32_t tdflag) {

@@ -14,6 +14,7 @@
 #include "recipes/parallel.hpp"
 #include "rv_subs/gm_rv.hpp"
 #include "rv_subs/moment_grid.hpp"
+#include "rvtdsubs/param_layout.hpp"
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/path.hpp"
 #include "rvtdsubs/site.hpp"
@@ -149,6 +150,73 @@ FasResult fas(const Model& m, const std::vector<float>& freq, const std::vector<
             }
         }
     }
+    return out;
+}
+
+std::vector<float> fas_records(const Model& m, const std::vector<std::string>& names,
+                               const std::vector<float>& values, const std::vector<float>& freq,
+                               const std::vector<int64_t>& offsets, const std::vector<float>& amag,
+                               const std::vector<float>& r, int32_t kind, int32_t threads,
+                               const std::string& name) {
+    const int32_t tdflag = m.rv_error.empty() ? 0 : 1;
+    ParameterSet base = spectral_model(m);
+    set_pi(base);
+    base.const_params.igm_or_osc = 1;
+    base.const_params.idisvelacc = kind;
+    // a field's name, or a list element's "name[i]" (i from 0)
+    std::vector<const LayoutField*> fields;
+    std::vector<int32_t> index;
+    for (const auto& n : names) {
+        std::string field_name = n;
+        int32_t i = 0;
+        const auto open = n.find('[');
+        if (open != std::string::npos && n.size() > open + 2 && n.back() == ']') {
+            field_name = n.substr(0, open);
+            const std::string digits = n.substr(open + 1, n.size() - open - 2);
+            if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 4)
+                throw textio::Fatal(n + ": not a field of the parameter file");
+            i = std::stoi(digits);
+        }
+        const LayoutField* f = find_layout_field(field_name, tdflag);
+        if (f == nullptr || f->integer || f->element != (open != std::string::npos) ||
+            (f->element && i >= layout_list_length(base, *f)))
+            throw textio::Fatal(n + ": not a real field of the parameter file");
+        fields.push_back(f);
+        index.push_back(i);
+    }
+    const std::size_t nf = fields.size();
+    const auto nrec = static_cast<int32_t>(amag.size());
+    std::vector<float> out(freq.size());
+    threads = std::clamp(threads, int32_t{1}, std::max(nrec, int32_t{1}));
+    std::vector<std::unique_ptr<ParameterSet>> workers;
+    for (int32_t w = 0; w < threads; ++w) workers.push_back(std::make_unique<ParameterSet>(base));
+    recipes::ordered_parallel(
+        nrec, threads,
+        [&](int32_t k, int32_t w) {
+            ParameterSet& p = *workers[static_cast<std::size_t>(w)];
+            const auto rec = static_cast<std::size_t>(k);
+            for (std::size_t j = 0; j < nf; ++j) {
+                const float v = values[rec * nf + j];
+                float* at = std::get<float*>(fields[j]->at(p, index[j]));
+                *at = std::isnan(v) ? *std::get<float*>(fields[j]->at(base, index[j])) : v;
+            }
+            check_layout_fields(p, tdflag, name);
+            std::ostringstream console;
+            p.magdist.amag = amag[rec];
+            try {
+                spect_scale(p, console);
+            } catch (const textio::Fatal& e) {
+                rethrow_with_console(e, console.str());
+            }
+            p.magdist.r = r[rec];
+            const_am0_gsprd(p);
+            for (int64_t i = offsets[rec]; i < offsets[rec + 1]; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                out[at] = static_cast<float>(spect_amp(p, freq[at]));
+            }
+            return 0;
+        },
+        [](int32_t, int) {}, nrec);
     return out;
 }
 

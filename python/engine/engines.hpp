@@ -56,6 +56,18 @@ struct FasResult {
 FasResult fas(const Model& m, const std::vector<float>& freq, const std::vector<float>& amag,
               const std::vector<float>& r, int32_t kind);
 
+// The total Fourier spectra (as fas's `total`) of many records of one model at once, on
+// `threads` threads: record k is the model with the fields `names` (parameter-file names
+// of real fields) set to values[k * names.size() + j] (NaN: left as the model has it) and
+// checked by the reader's rules, at magnitude amag[k] and distance r[k], at the
+// frequencies freq[offsets[k] .. offsets[k + 1]); the totals in the order of freq. Throws
+// textio::Fatal with the refusal of the first record refused (naming `name`).
+std::vector<float> fas_records(const Model& m, const std::vector<std::string>& names,
+                               const std::vector<float>& values, const std::vector<float>& freq,
+                               const std::vector<int64_t>& offsets, const std::vector<float>& amag,
+                               const std::vector<float>& r, int32_t kind, int32_t threads,
+                               const std::string& name);
+
 // Random-vibration peaks: for every magnitude i and distance j, the ordinates pgd (cm),
 // pgv (cm/s), pga (cm/s^2) and psv (cm/s) at every period, each with the by-products the
 // programs print. Ordinate k of cell (i, j) is element (i * n_r + j) * n_o + k,

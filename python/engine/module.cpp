@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <initializer_list>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,9 +17,14 @@
 #include "python/engine/rvt_bindings.hpp"
 #include "records/record.hpp"
 #include "rvtdsubs/input_rules.hpp"
+#include "rvtdsubs/param_layout.hpp"
+#include "rvtdsubs/params.hpp"
 #include "textio/fatal.hpp"
 
 namespace py = pybind11;
+using korva::LayoutField;
+using korva::LayoutStep;
+using korva::ParameterSet;
 using korva::engine::Model;
 
 namespace {
@@ -42,94 +48,129 @@ void put_arrays(py::dict& d, NamedArrays arrays, const std::vector<py::ssize_t>&
     for (const auto& [name, v] : arrays) d[name] = to_array(*v, shape);
 }
 
-py::list to_list(const korva::RealList& v, int32_t n) {
-    py::list out;
-    for (int32_t i = 0; i < n && i < korva::kListCapacity; ++i) out.append(v[i]);
-    return out;
+py::object value_of(const LayoutField& f, ParameterSet& p, int32_t index) {
+    const auto target = f.at(p, index);
+    if (const auto* i = std::get_if<int32_t*>(&target)) return py::int_(**i);
+    return py::float_(*std::get<float*>(target));
 }
 
 // The fields of the parameter file by their names, from the read of the family that
-// reads them.
+// reads them, in the order of the file's layout.
 py::dict fields(const Model& m) {
-    const korva::ParameterSet& p = m.rv_error.empty() ? m.rv : m.td;
+    ParameterSet common = m.rv_error.empty() ? m.rv : m.td;
+    ParameterSet rv = m.rv, td = m.td;
     py::dict d;
-    std::string title = p.title.title;
+    std::string title = common.title.title;
     while (!title.empty() && title.back() == ' ') title.pop_back();
     d["title"] = title;
-    const auto& c = p.const_params;
-    d["rho"] = c.rho;
-    d["beta"] = c.beta;
-    d["prtitn"] = c.prtitn;
-    d["rtp"] = c.rtp;
-    d["fs"] = c.fs;
-    d["numsource"] = p.source_shape_params.numsource;
-    d["pf"] = p.source_shape_params.pf;
-    d["pd"] = p.source_shape_params.pd;
-    const auto& s = p.source_scale_params;
-    d["stressc"] = s.stressc;
-    d["dlsdm"] = s.dlsdm;
-    d["fbdfa"] = s.fbdfa;
-    d["amagc"] = s.amagc;
-    const auto& g = p.gsprd_params;
-    d["r_ref"] = g.r_ref;
-    d["nsegs"] = g.nsegs;
-    d["rlow"] = to_list(g.rlow, g.nsegs);
-    d["a_s"] = to_list(g.a_s, g.nsegs);
-    d["b_s"] = to_list(g.b_s, g.nsegs);
-    d["m_s"] = to_list(g.m_s, g.nsegs);
-    const auto& q = p.q_params;
-    d["fr1"] = q.fr1;
-    d["Qr1"] = q.Qr1;
-    d["s1"] = q.s1;
-    d["ft1"] = q.ft1;
-    d["ft2"] = q.ft2;
-    d["fr2"] = q.fr2;
-    d["qr2"] = q.qr2;
-    d["s2"] = q.s2;
-    d["c_q"] = q.c_q;
-    d["w_fa"] = p.source_dur_params.w_fa;
-    d["w_fb"] = p.source_dur_params.w_fb;
-    const auto& pd = p.path_dur_params;
-    d["nknots"] = pd.nknots;
-    d["rdur"] = to_list(pd.rdur, pd.nknots);
-    d["dur"] = to_list(pd.dur, pd.nknots);
-    d["slast"] = pd.slast;
-    const auto& sa = p.site_amp_params;
-    d["namps"] = sa.namps;
-    d["famp"] = to_list(sa.famp, sa.namps);
-    d["amp"] = to_list(sa.amp, sa.namps);
-    const auto& dm = p.site_dimin_params;
-    d["fm"] = dm.fm;
-    d["akappa"] = dm.akappa;
-    d["dkappadmag"] = dm.dkappadmag;
-    d["amagkref"] = dm.amagkref;
-    d["fcut"] = p.lowcut_filter__params.fcut;
-    d["norder"] = p.lowcut_filter__params.norder;
-    if (m.rv_error.empty()) {
-        const auto& rv = m.rv.rv;
-        d["zup"] = rv.zup;
-        d["eps_int"] = rv.eps_int;
-        d["amp_cutoff"] = rv.amp_cutoff;
-        d["osc_crrctn"] = rv.osc_crrctn;
-        d["fup"] = rv.fup;
-    }
-    if (m.td_error.empty()) {
-        const auto& w = m.td.wind_params;
-        d["indxwind"] = w.indxwind;
-        d["taper"] = w.taper;
-        d["eps_w"] = w.eps_w;
-        d["eta_w"] = w.eta_w;
-        d["f_tb2te"] = w.f_tb2te;
-        d["f_te_xtnd"] = w.f_te_xtnd;
-        const auto& t = m.td.tdsim_params;
-        d["dur_fctr"] = t.dur_fctr;
-        d["dt"] = t.dt;
-        d["tshift"] = t.tshift;
-        d["seed"] = t.seed;
-        d["nsims"] = t.nsims;
-        d["iran_type"] = t.iran_type;
+    for (const LayoutStep& step : korva::parameter_layout()) {
+        const bool is_rv = step.family == korva::LayoutFamily::rv;
+        const bool is_td = step.family == korva::LayoutFamily::td;
+        if ((is_rv && !m.rv_error.empty()) || (is_td && !m.td_error.empty())) continue;
+        ParameterSet& p = is_rv ? rv : (is_td ? td : common);
+        if (step.kind == LayoutStep::Kind::read) {
+            for (const auto& f : step.fields) d[f.name] = value_of(f, p, 0);
+            if (is_rv) d["fup"] = m.rv.rv.fup;  // derived from the rv line and the filters
+        } else if (step.kind == LayoutStep::Kind::list) {
+            const int32_t n = *std::get<int32_t*>(step.count.at(p, 0));
+            d[step.count.name] = n;
+            for (const auto& f : step.fields) {
+                py::list values;
+                for (int32_t i = 0; i < n && i < korva::kListCapacity; ++i)
+                    values.append(value_of(f, p, i));
+                d[f.name] = values;
+            }
+        }
     }
     return d;
+}
+
+// The layout for Python: one tuple per step, (family, "skip", lines),
+// (family, "read", [names]) or (family, "list", count name, [names]); and the names of
+// the integer fields.
+py::list layout_steps() {
+    py::list out;
+    for (const LayoutStep& step : korva::parameter_layout()) {
+        const char* family = step.family == korva::LayoutFamily::common
+                                 ? "common"
+                                 : (step.family == korva::LayoutFamily::rv ? "rv" : "td");
+        py::list names;
+        for (const auto& f : step.fields) names.append(f.name);
+        if (step.kind == LayoutStep::Kind::skip)
+            out.append(py::make_tuple(family, "skip", step.lines));
+        else if (step.kind == LayoutStep::Kind::read)
+            out.append(py::make_tuple(family, "read", names));
+        else
+            out.append(py::make_tuple(family, "list", step.count.name, names));
+    }
+    return out;
+}
+
+py::list integer_fields() {
+    py::list out;
+    for (const LayoutStep& step : korva::parameter_layout()) {
+        if (step.kind == LayoutStep::Kind::list) out.append(step.count.name);
+        for (const auto& f : step.fields)
+            if (f.integer) out.append(f.name);
+    }
+    return out;
+}
+
+// Sets the field `f` of p to `value` (a number, or a sequence for a list field of the
+// same length as the list).
+void set_field(ParameterSet& p, const LayoutField& f, const LayoutStep& step,
+               const py::handle& value) {
+    if (step.kind == LayoutStep::Kind::list && &f != &step.count) {
+        const int32_t n = *std::get<int32_t*>(step.count.at(p, 0));
+        const auto values = value.cast<std::vector<float>>();
+        if (static_cast<int32_t>(values.size()) != n)
+            throw py::value_error(std::string(f.name) + ": " + std::to_string(values.size()) +
+                                  " values given for a list of " + std::to_string(n));
+        for (int32_t i = 0; i < n; ++i) *std::get<float*>(f.at(p, i)) = values[i];
+        return;
+    }
+    if (&f == &step.count)
+        throw py::value_error(std::string(f.name) +
+                              " is the length of its lists: it cannot be set");
+    const auto target = f.at(p, 0);
+    if (auto* i = std::get_if<int32_t*>(&target)) {
+        **i = value.cast<int32_t>();
+    } else {
+        *std::get<float*>(target) = value.cast<float>();
+    }
+}
+
+// A copy of the model with fields set by name, checked by the reader's rules; no file is
+// read or written (the model's text is Model's business in Python).
+Model with_fields(const Model& m, const py::dict& changes, const std::string& name) {
+    Model out = m;
+    for (auto item : changes) {
+        const std::string field = py::str(item.first);
+        bool found = false;
+        for (const LayoutStep& step : korva::parameter_layout()) {
+            const LayoutField* f = nullptr;
+            if (step.kind == LayoutStep::Kind::list && field == step.count.name) f = &step.count;
+            for (const auto& g : step.fields)
+                if (field == g.name) f = &g;
+            if (!f) continue;
+            found = true;
+            if (out.rv_error.empty() && korva::family_reads(step.family, 0))
+                set_field(out.rv, *f, step, item.second);
+            if (out.td_error.empty() && korva::family_reads(step.family, 1))
+                set_field(out.td, *f, step, item.second);
+        }
+        if (!found) throw py::value_error(field + ": no such field of the parameter file");
+    }
+    try {
+        if (out.rv_error.empty()) {
+            korva::check_layout_fields(out.rv, 0, name);
+            out.rv.rv.fup = korva::fup_from_filters(out.rv);
+        }
+        if (out.td_error.empty()) korva::check_layout_fields(out.td, 1, name);
+    } catch (const textio::Fatal& e) {
+        throw py::value_error(e.diagnostic());
+    }
+    return out;
 }
 
 Model read_params(const std::string& path) {
@@ -170,6 +211,26 @@ py::dict fas(const Model& m, const FloatArray& freq, const FloatArray& amag, con
                 {"kappa", &res.kappa}},
                {nm});
     return d;
+}
+
+py::array_t<float> fas_records(
+    const Model& m, const std::vector<std::string>& names, const FloatArray& values,
+    const FloatArray& freq,
+    const py::array_t<int64_t, py::array::c_style | py::array::forcecast>& offsets,
+    const FloatArray& amag, const FloatArray& r, int32_t kind, int32_t threads,
+    const std::string& name) {
+    const auto v = to_vector(values), f = to_vector(freq), am = to_vector(amag), rr = to_vector(r);
+    const std::vector<int64_t> off(offsets.data(), offsets.data() + offsets.size());
+    if (off.size() != am.size() + 1 || am.size() != rr.size() ||
+        v.size() != am.size() * names.size() || off.back() != static_cast<int64_t>(f.size()))
+        throw py::value_error("fas_records: the arrays of the records do not agree");
+    const int32_t nthreads = korva::engine::threads_for(threads);
+    std::vector<float> out;
+    {
+        py::gil_scoped_release release;
+        out = korva::engine::fas_records(m, names, v, f, off, am, rr, kind, nthreads, name);
+    }
+    return to_array(out, {static_cast<py::ssize_t>(out.size())});
 }
 
 py::dict rv(const Model& m, const FloatArray& amag, const FloatArray& r, const FloatArray& periods,
@@ -332,11 +393,19 @@ PYBIND11_MODULE(_engine, m) {
     py::class_<Model>(m, "Params", "A parameter file read by both families of programs.")
         .def_property_readonly("rv_error", [](const Model& p) { return p.rv_error; })
         .def_property_readonly("td_error", [](const Model& p) { return p.td_error; })
-        .def("fields", &fields, "The parameter file's fields by name.");
+        .def("fields", &fields, "The parameter file's fields by name.")
+        .def("with_fields", &with_fields, py::arg("changes"), py::arg("name") = "model",
+             "A copy with fields set by name, checked by the reader's rules.");
+    m.attr("parameter_layout") = layout_steps();
+    m.attr("integer_fields") = integer_fields();
     m.def("read", &read_params, py::arg("path"),
           "Reads a parameter file; ValueError on a refusal.");
     m.def("fas", &fas, py::arg("params"), py::arg("freq"), py::arg("amag"), py::arg("r"),
           py::arg("kind"));
+    m.def("fas_records", &fas_records, py::arg("params"), py::arg("names"), py::arg("values"),
+          py::arg("freq"), py::arg("offsets"), py::arg("amag"), py::arg("r"), py::arg("kind"),
+          py::arg("threads"), py::arg("name") = "model",
+          "The total Fourier spectra of many records of one model, fields set per record.");
     m.def("rv", &rv, py::arg("params"), py::arg("amag"), py::arg("r"), py::arg("periods"),
           py::arg("damping"), py::arg("moments"), py::arg("threads"), py::arg("fup") = 0.0f,
           py::arg("peak_calculator") = "clh56", py::arg("osc_correction") = "");

@@ -3,7 +3,9 @@
 The engines (needs the compiled extension korva._engine, built with the programs when
 Python's headers and pybind11 are installed): `korva.Model.read(path)` and its `fas`, `rv`
 and `simulate`, with the programs' numbers as numpy arrays; `korva.fa2psa` and
-`korva.psa2fa`, random vibration on any Fourier spectrum and back (korva-rvt).
+`korva.psa2fa`, random vibration on any Fourier spectrum and back (korva-rvt);
+`korva.fit(model, data, free=...)` fits fields of the model to observed spectra (needs
+scipy).
 
 The result files: `korva.read(path)` recognises any file that the programs write (response
 spectra, peak motions, time series, Fourier spectra, peakgrid and gridquot tables, case
@@ -33,3 +35,6 @@ else:
     # random vibration on tabulated spectra, both ways (korva-rvt)
     from .rvt import fa2psa, psa2fa
     __all__ += ["fa2psa", "psa2fa"]
+    # the model fitted to observed spectra (needs scipy)
+    from .fitting import FitError, FitResult, ObservedSpectrum, fit
+    __all__ += ["fit", "FitResult", "FitError", "ObservedSpectrum"]

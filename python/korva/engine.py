@@ -33,46 +33,19 @@ OSC_CORRECTIONS = ("none", "bj84", "lp99")
 G_CM_S2 = np.float32(981.0)  # cm/s^2 in one g, as the programs divide by it
 
 # ---------------------------------------------------------------------------------------
-# The parameter file's layout: the reads of get_params in order. Each entry is a read of
-# free-format values (names), a number of lines passed over ("skip", n), or a list
-# ("list", count name, element names).
-_COMMON_READS = [
-    ("skip", 1),
-    ("read", ["rho", "beta", "prtitn", "rtp", "fs"]),
-    ("skip", 4),
-    ("read", ["numsource", "pf", "pd"]),
-    ("skip", 4),
-    ("read", ["stressc", "dlsdm", "fbdfa", "amagc"]),
-    ("skip", 1),
-    ("read", ["r_ref"]),
-    ("list", "nsegs", ["rlow", "a_s", "b_s", "m_s"]),
-    ("skip", 1),
-    ("read", ["fr1", "Qr1", "s1", "ft1", "ft2", "fr2", "qr2", "s2", "c_q"]),
-    ("skip", 1),
-    ("read", ["w_fa", "w_fb"]),
-    ("skip", 1),
-    ("list", "nknots", ["rdur", "dur"]),
-    ("read", ["slast"]),
-    ("skip", 1),
-    ("list", "namps", ["famp", "amp"]),
-    ("skip", 1),
-    ("read", ["fm", "akappa", "dkappadmag", "amagkref"]),
-    ("skip", 1),
-    ("read", ["fcut", "norder"]),
-]
-_RV_READS = [("skip", 1), ("read", ["zup", "eps_int", "amp_cutoff", "osc_crrctn"])]
-_TD_READS = [
-    ("skip", 3),
-    ("read", ["indxwind", "taper", "eps_w", "eta_w", "f_tb2te", "f_te_xtnd"]),
-    ("skip", 1),
-    ("read", ["dur_fctr", "dt", "tshift", "seed", "nsims", "iran_type"]),
-]
-_INTEGER_FIELDS = {
-    "numsource", "nsegs", "nknots", "namps", "norder", "osc_crrctn", "indxwind", "nsims",
-    "iran_type",
-}
-_LISTS = {"nsegs": ["rlow", "a_s", "b_s", "m_s"], "nknots": ["rdur", "dur"],
-          "namps": ["famp", "amp"]}
+# The parameter file's layout, as the programs' reader walks it (exported by the engine):
+# each entry is a read of free-format values (names), a number of lines passed over
+# ("skip", n), or a list ("list", count name, element names). The random-vibration and the
+# time-domain steps both follow the common ones.
+def _plan(family):
+    return [tuple(step[1:]) for step in _engine.parameter_layout if step[0] == family]
+
+
+_COMMON_READS = _plan("common")
+_RV_READS = _plan("rv")
+_TD_READS = _plan("td")
+_INTEGER_FIELDS = set(_engine.integer_fields)
+_LISTS = {step[2]: list(step[3]) for step in _engine.parameter_layout if step[1] == "list"}
 _LIST_OF = {name: count for count, names in _LISTS.items() for name in names}
 #: Other names of fields, in the words of a logic tree.
 ALIASES = {"stress": "stressc", "kappa": "akappa"}
@@ -390,6 +363,16 @@ class Model:
                                                 for n, v in zip(names, row)) + newline)
         end = elements[-1].last + 1 if elements else count.last + 1
         return lines[:count.first] + new_lines + lines[end:]
+
+    def _evaluator(self, changes: dict, name: str = "fitted model") -> "Model":
+        """A copy whose engine computes with the fields `changes` (by parameter-file name)
+        set and checked by the reader's rules, without rewriting the text: the inner loop
+        of a fit. Its text, fields() and write() stay those of this model."""
+        clone = copy.copy(self)
+        params = self._params.with_fields({ALIASES.get(k, k): v for k, v in changes.items()},
+                                          name)
+        object.__setattr__(clone, "_params", params)
+        return clone
 
     # -- computations -------------------------------------------------------------------
     def fas(self, freq_hz, magnitude, distance_km, motion: str = "acc") -> "Spectrum":
