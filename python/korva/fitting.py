@@ -200,8 +200,8 @@ def record_fas(samples, dt, freq_hz=None, t_start_s=None, t_end_s=None, smoothin
     dt = float(dt)
     x, w = _window(samples, dt, t_start_s, t_end_s, taper)
     n = len(x)
-    spec = np.fft.rfft(x * w) * dt
-    amp = np.abs(spec)
+    spectrum = np.fft.rfft(x * w) * dt
+    amp = np.abs(spectrum)
     f_bins = np.fft.rfftfreq(n, dt)
     f = log_spaced(*band, per_decade) if freq_hz is None else np.asarray(freq_hz, float)
     f = f[(f >= 2.0 * f_bins[1]) & (f <= 0.8 * 0.5 / dt)]
