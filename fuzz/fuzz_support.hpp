@@ -7,11 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "korva/parameter_set.hpp"
 #include "recipes/error.hpp"
+#include "textio/command_line.hpp"
+#include "textio/console.hpp"
 #include "textio/fatal.hpp"
 
 namespace korva_fuzz {
@@ -60,6 +64,25 @@ void refusals_allowed(F&& body) {
         // console (the numerical routines' messages).
         if (f.diagnostic().find('\n') != std::string::npos) __builtin_trap();
     }
+}
+
+// Runs a batch program's main routine, `run(p, con, cl)`, on the control file `control`
+// of the scratch directory: quietly, on one thread, a fresh parameter set, no standard
+// input, under the outcome rule of refusals_allowed. `run` may return early (an input
+// that is only slow).
+template <class F>
+void run_batch(const std::string& control, F&& run) {
+    refusals_allowed([&] {
+        textio::CommandLine cl;
+        cl.control_file = control;
+        cl.quiet = true;
+        cl.threads = 1;
+        std::istringstream in;
+        std::ostringstream out;
+        textio::Console con(in, out);
+        auto p = std::make_unique<korva::ParameterSet>();
+        run(*p, con, cl);
+    });
 }
 
 }  // namespace korva_fuzz

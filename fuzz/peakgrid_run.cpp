@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string grid(korva_fuzz::as_text(data, std::min(size, kMaxGridBytes)));
     const std::string ctl = "title\nfz.sum\n!\n!\n!\nwna.params\n!\nfz\n" + grid;
     korva_fuzz::write_file("peakgrid.ctl", ctl);
-    korva_fuzz::refusals_allowed([&] {
+    korva_fuzz::run_batch("peakgrid.ctl", [](korva::ParameterSet& p, textio::Console& con,
+                                             const textio::CommandLine& cl) {
         // the grid's size first, read by the program's own reader: a large grid is no
         // finding, only slow
         {
@@ -34,15 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             korva::read_grid(ahead, summary, g);
             if (int64_t{g.nmag} * g.ndist > kMaxCells) return;
         }
-        textio::CommandLine cl;
-        cl.control_file = "peakgrid.ctl";
-        cl.quiet = true;
-        cl.threads = 1;
-        std::istringstream in;
-        std::ostringstream out;
-        textio::Console con(in, out);
-        auto p = std::make_unique<korva::ParameterSet>();
-        korva::peakgrid(*p, con, cl, korva::TableNames::short_names, korva::RvMomentsMode::adaptive,
+        korva::peakgrid(p, con, cl, korva::TableNames::short_names, korva::RvMomentsMode::adaptive,
                         std::nullopt);
     });
     return 0;

@@ -23,16 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string cases(korva_fuzz::as_text(data, std::min(size, kMaxCaseBytes)));
     korva_fuzz::write_file("peakscan.ctl",
                            "!\ntitle\n!\nwna.params\n!\nfz.sum\n!\nfz.col\n!\n fz\n!\n" + cases);
-    korva_fuzz::refusals_allowed([&] {
-        textio::CommandLine cl;
-        cl.control_file = "peakscan.ctl";
-        cl.quiet = true;
-        cl.threads = 1;
-        std::istringstream in;
-        std::ostringstream out;
-        textio::Console con(in, out);
-        auto p = std::make_unique<korva::ParameterSet>();
-        korva::peakscan(*p, con, cl, korva::RvMomentsMode::adaptive);
+    korva_fuzz::run_batch("peakscan.ctl", [](korva::ParameterSet& p, textio::Console& con,
+                                             const textio::CommandLine& cl) {
+        korva::peakscan(p, con, cl, korva::RvMomentsMode::adaptive);
     });
     return 0;
 }
