@@ -419,7 +419,9 @@ TEST(RecordSynthesis, SkippingTheNoiseLeavesTheStreamAsDrawingIt) {
                     ASSERT_EQ(skipped.iv, drawn.iv) << where;
                     ASSERT_EQ(skipped.iy, drawn.iy) << where;
                     ASSERT_EQ(skipped.iset, drawn.iset) << where;
-                    if (drawn.iset != 0) ASSERT_EQ(skipped.gset, drawn.gset) << where;
+                    if (drawn.iset != 0) {
+                        ASSERT_EQ(skipped.gset, drawn.gset) << where;
+                    }
                 }
             }
         }

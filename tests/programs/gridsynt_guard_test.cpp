@@ -46,7 +46,7 @@ TEST(GridsyntGuard, CaseWithoutAFiniteMotionEndsTheRunNamingIt) {
     const auto col = e2e::read_lines(dir / "g.col.partial");  // the unfinished name
     ASSERT_EQ(col.size(), 2u);                                // heading and case 1
     EXPECT_EQ(col[1].substr(0, 5), "    1");
-    for (const std::string& f : {"g.col.partial", "g.sum.partial"}) {
+    for (const char* f : {"g.col.partial", "g.sum.partial"}) {
         for (const std::string& l : e2e::read_lines(dir / f))
             EXPECT_FALSE(std::regex_search(l, std::regex("nan|inf|NaN|Inf"))) << f << ": " << l;
     }

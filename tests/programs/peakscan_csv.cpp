@@ -53,7 +53,9 @@ TEST(PeakscanCsv, OneRowPerCaseBehindTheColumnFile) {
         }
         EXPECT_EQ(f[2].empty(), measure != "psa");
         for (const std::size_t k : {1, 2, 3, 4, 6, 8, 9}) {
-            if (!f[k].empty()) EXPECT_EQ(textio::csv_field(number(f[k])), f[k]);
+            if (!f[k].empty()) {
+                EXPECT_EQ(textio::csv_field(number(f[k])), f[k]);
+            }
         }
         std::ostringstream line;
         const float value = number(f[6]);

@@ -280,10 +280,11 @@ TEST(PeakCalculators, EngineUsesTheChosenCalculator) {
                     EXPECT_EQ(p->misc.durex, ref->misc.durex) << at;
                     EXPECT_EQ(p->misc.domfreq, ref->misc.domfreq) << at;
                     EXPECT_NE(peak, ref_peak) << at;
-                    if (calc == static_cast<int32_t>(PeakCalculator::d64))
+                    if (calc == static_cast<int32_t>(PeakCalculator::d64)) {
                         EXPECT_NEAR(p->rv.pk_rms, korva::davenport_peak_factor(p->rv.nz),
                                     1e-6 * p->rv.pk_rms)
                             << at;
+                    }
                 }
                 const korva::RvPeak clh =
                     korva::rv_peak(PeakCalculator::clh56, corr, m, ref->misc.durex, fosc, damp);

@@ -48,7 +48,9 @@ TEST(SupportPrinted, AValuePrintsAsTheFieldItRoundsTo) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(test_support::prints_as(c.value, c.field), c.prints) << c.value << " " << c.field;
-        if (c.prints) EXPECT_TRUE(test_support::agrees_with_printed(c.value, c.field)) << c.field;
+        if (c.prints) {
+            EXPECT_TRUE(test_support::agrees_with_printed(c.value, c.field)) << c.field;
+        }
     }
 }
 

@@ -47,13 +47,19 @@ TEST(OutputFiles, AFileTakesItsNameWhenItIsClosedComplete) {
             os.flush();
             // while it is written, the earlier file is as it was
             EXPECT_EQ(fs::exists(file), c.earlier != nullptr) << c.what;
-            if (c.earlier) EXPECT_EQ(read_file(file), c.earlier) << c.what;
+            if (c.earlier) {
+                EXPECT_EQ(read_file(file), c.earlier) << c.what;
+            }
             if (c.closed) textio::close_output_file(os, "summary file");
         }
         EXPECT_EQ(fs::exists(file), c.after != nullptr) << c.what;
-        if (c.after) EXPECT_EQ(read_file(file), c.after) << c.what;
+        if (c.after) {
+            EXPECT_EQ(read_file(file), c.after) << c.what;
+        }
         EXPECT_EQ(fs::exists(dir / "run.sum.partial"), c.partial != nullptr) << c.what;
-        if (c.partial) EXPECT_EQ(read_file(dir / "run.sum.partial"), c.partial) << c.what;
+        if (c.partial) {
+            EXPECT_EQ(read_file(dir / "run.sum.partial"), c.partial) << c.what;
+        }
     }
 }
 
