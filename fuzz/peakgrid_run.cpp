@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ostringstream out;
         textio::Console con(in, out);
         auto p = std::make_unique<korva::ParameterSet>();
-        korva::peakgrid(*p, con, cl, korva::TableNames::short_names, korva::RvMomentsMode::adaptive,
+        korva::peakgrid(*p, con, cl, korva::TableNames::short_names, korva::RvMoments::adaptive,
                         std::nullopt);
     });
     return 0;

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ostringstream out;
         textio::Console con(in, out);
         auto p = std::make_unique<korva::ParameterSet>();
-        korva::peakscan(*p, con, cl, korva::RvMomentsMode::adaptive);
+        korva::peakscan(*p, con, cl, korva::RvMoments::adaptive);
     });
     return 0;
 }
