@@ -11,10 +11,16 @@
 
 #include "records/formats.hpp"
 #include "textio/fatal.hpp"
+#include "textio/name_table.hpp"
 
 namespace records {
 
 namespace {
+
+constexpr textio::Named<Format> kFormatNames[] = {
+    {Format::smc, "smc"}, {Format::at2, "at2"}, {Format::mseed, "mseed"}, {Format::csv, "csv"}};
+constexpr textio::Named<Format> kExtensions[] = {
+    {Format::smc, ".smc"}, {Format::at2, ".at2"}, {Format::mseed, ".mseed"}, {Format::csv, ".csv"}};
 
 std::string whole_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -131,39 +137,13 @@ void refuse(const std::string& path, const std::string& reason) {
     throw textio::Fatal(path + ": " + reason);
 }
 
-std::string_view format_name(Format f) {
-    switch (f) {
-        case Format::smc:
-            return "smc";
-        case Format::at2:
-            return "at2";
-        case Format::mseed:
-            return "mseed";
-        case Format::csv:
-            return "csv";
-    }
-    return "smc";
-}
+std::string_view format_name(Format f) { return textio::name_of(kFormatNames, f); }
 
 std::optional<Format> format_named(std::string_view name) {
-    for (Format f : {Format::smc, Format::at2, Format::mseed, Format::csv})
-        if (format_name(f) == name) return f;
-    return std::nullopt;
+    return textio::value_named(kFormatNames, name);
 }
 
-std::string_view extension(Format f) {
-    switch (f) {
-        case Format::smc:
-            return ".smc";
-        case Format::at2:
-            return ".at2";
-        case Format::mseed:
-            return ".mseed";
-        case Format::csv:
-            return ".csv";
-    }
-    return ".smc";
-}
+std::string_view extension(Format f) { return textio::name_of(kExtensions, f); }
 
 std::string name_in_format(const std::string& smc_name, Format f) {
     std::string stem = smc_name;

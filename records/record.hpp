@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "korva/units.hpp"
+
 namespace records {
 
 enum class Format { smc, at2, mseed, csv };
@@ -35,7 +37,7 @@ std::string name_in_format(const std::string& smc_name, Format f);
 bool mseed_available();
 
 // 981 cm/s^2 to one g, as everywhere in the suite.
-inline constexpr double kCmS2PerG = 981.0;
+inline constexpr double kCmS2PerG = korva::kGalPerG;
 
 struct Record {
     std::string path;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "textio/name_table.hpp"
+
 namespace korva {
 
 namespace {
@@ -92,50 +94,29 @@ double integrate(const F& f, double upper) {
 
 double hold_crossings(double n) { return n < kMinCrossings ? kMinCrossings : n; }
 
+constexpr textio::Named<PeakCalculator> kCalculatorNames[] = {
+    {PeakCalculator::clh56, "clh56"}, {PeakCalculator::d64, "d64"},   {PeakCalculator::v75, "v75"},
+    {PeakCalculator::dk85, "dk85"},   {PeakCalculator::tm87, "tm87"},
+};
+constexpr textio::Named<OscCorrection> kCorrectionNames[] = {
+    {OscCorrection::none, "none"}, {OscCorrection::bj84, "bj84"}, {OscCorrection::lp99, "lp99"}};
+
 }  // namespace
 
 std::optional<PeakCalculator> peak_calculator_from_name(std::string_view name) {
-    if (name == "clh56") return PeakCalculator::clh56;
-    if (name == "d64") return PeakCalculator::d64;
-    if (name == "v75") return PeakCalculator::v75;
-    if (name == "dk85") return PeakCalculator::dk85;
-    if (name == "tm87") return PeakCalculator::tm87;
-    return std::nullopt;
+    return textio::value_named(kCalculatorNames, name);
 }
 
 std::string_view peak_calculator_name(PeakCalculator c) {
-    switch (c) {
-        case PeakCalculator::clh56:
-            return "clh56";
-        case PeakCalculator::d64:
-            return "d64";
-        case PeakCalculator::v75:
-            return "v75";
-        case PeakCalculator::dk85:
-            return "dk85";
-        case PeakCalculator::tm87:
-            return "tm87";
-    }
-    return "";
+    return textio::name_of(kCalculatorNames, c);
 }
 
 std::optional<OscCorrection> osc_correction_from_name(std::string_view name) {
-    if (name == "none") return OscCorrection::none;
-    if (name == "bj84") return OscCorrection::bj84;
-    if (name == "lp99") return OscCorrection::lp99;
-    return std::nullopt;
+    return textio::value_named(kCorrectionNames, name);
 }
 
 std::string_view osc_correction_name(OscCorrection c) {
-    switch (c) {
-        case OscCorrection::none:
-            return "none";
-        case OscCorrection::bj84:
-            return "bj84";
-        case OscCorrection::lp99:
-            return "lp99";
-    }
-    return "";
+    return textio::name_of(kCorrectionNames, c);
 }
 
 OscCorrection osc_correction_of_code(int code) {

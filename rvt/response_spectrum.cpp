@@ -4,9 +4,11 @@
 #include <cmath>
 #include <exception>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace korva::rvt {
 namespace {
@@ -145,7 +147,7 @@ CompatibleSpectrum psa2fa(std::span<const double> periods_s, std::span<const dou
     std::vector<double> ln_a0(nt);
     for (std::size_t j = 0; j < nt; ++j) {
         const double fn = std::exp(xn[j]);
-        const double nz = std::max(2.0 * fn * duration_s, 1.33);
+        const double nz = std::max(2.0 * fn * duration_s, kMinCrossings);
         const double x = std::sqrt(2.0 * std::log(nz));
         const double pf = x + 0.5772 / x;
         const double trms = duration_s + 1.0 / (2.0 * kPi * s.damping * fn);
@@ -160,12 +162,15 @@ CompatibleSpectrum psa2fa(std::span<const double> periods_s, std::span<const dou
     double prev_ln_psa[2] = {0.0, 0.0};
     double prev_ln_step[2] = {0.0, 0.0};
     double end_gain[2] = {1.0, 1.0};
-    std::vector<double> best_ln_fas;
+    // the spectrum of the smallest largest misfit, with its response
+    std::vector<double> best_fas;
+    std::vector<RvPeak> best_peaks;
+    std::optional<MomentNodes> best_nodes;
     double best = HUGE_VAL;
     for (int32_t it = 0;; ++it) {
         for (std::size_t i = 0; i < nf; ++i) fas[i] = std::exp(ln_fas[i]);
         const LogLogSpectrum spectrum(freq, fas);
-        const MomentNodes nodes(spectrum, s.damping);
+        MomentNodes nodes(spectrum, s.damping);
         oscillator_peaks(nodes, duration_s, periods, s, peaks);
         IterationRecord rec{it, 0.0, periods.front()};
         for (std::size_t j = 0; j < nt; ++j) {
@@ -175,9 +180,12 @@ CompatibleSpectrum psa2fa(std::span<const double> periods_s, std::span<const dou
         }
         out.record.push_back(rec);
         if (on_iteration) on_iteration(rec);
-        if (rec.max_misfit < best) {
-            best = rec.max_misfit;
-            best_ln_fas = ln_fas;
+        // (the first iteration stands until a finite misfit is found)
+        if (rec.max_misfit < best || !best_nodes) {
+            best = std::isnan(rec.max_misfit) ? HUGE_VAL : rec.max_misfit;
+            best_fas = fas;
+            best_peaks = peaks;
+            best_nodes = std::move(nodes);  // not used again in this iteration
         }
         if (!(rec.max_misfit > kStopMisfit) || it + 1 >= kMaxIterations) break;
         // the step at the two outermost oscillators, from the response to the last one
@@ -208,18 +216,9 @@ CompatibleSpectrum psa2fa(std::span<const double> periods_s, std::span<const dou
         spread(ln_corr, false, corr);
         for (std::size_t i = 0; i < nf; ++i) ln_fas[i] += corr[i];
     }
-    if (best_ln_fas != ln_fas) {
-        ln_fas = best_ln_fas;
-        for (std::size_t i = 0; i < nf; ++i) fas[i] = std::exp(ln_fas[i]);
-        const LogLogSpectrum spectrum(freq, fas);
-        const MomentNodes nodes(spectrum, s.damping);
-        oscillator_peaks(nodes, duration_s, periods, s, peaks);
-    }
-    {
-        const LogLogSpectrum spectrum(freq, fas);
-        const MomentNodes nodes(spectrum, s.damping);
-        out.pga = rv_peak(s.calculator, s.correction, nodes.ground(), duration_s, 0.0, s.damping);
-    }
+    fas = std::move(best_fas);
+    peaks = std::move(best_peaks);
+    out.pga = rv_peak(s.calculator, s.correction, best_nodes->ground(), duration_s, 0.0, s.damping);
     out.freq_hz = freq;
     out.fas = fas;
     out.psa.resize(nt);

@@ -3,9 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <sstream>
-#include <streambuf>
 
 #include "rvtdsubs/params.hpp"
 #include "rvtdsubs/path.hpp"
@@ -232,27 +230,14 @@ std::vector<double> read_periods(const std::string& list_or_file) {
     return out;
 }
 
-namespace {
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-}  // namespace
-
 void read_model(ParameterSet& p, const std::string& params) {
-    NullBuffer null;
-    std::streambuf* saved = std::cout.rdbuf(&null);
+    std::ostringstream trace;  // the reader's console lines, not shown
     try {
-        get_params(p, params, 0);
+        get_params(p, params, 0, trace);
     } catch (const textio::Fatal& e) {
-        std::cout.rdbuf(saved);
         if (e.diagnostic().empty()) throw textio::Fatal(params + ": not a parameter file");
         throw;
     }
-    std::cout.rdbuf(saved);
 }
 
 float model_duration(ParameterSet& p, float amag, float r) {

@@ -21,8 +21,6 @@
 
 namespace korva::rvt {
 
-inline constexpr double kCmS2PerG = 981.0;
-
 // Fewest rows: a Fourier spectrum (a cubic through its points), a target response spectrum.
 inline constexpr std::size_t kMinSpectrumRows = 3;
 inline constexpr std::size_t kMinTargetRows = 2;

@@ -47,14 +47,15 @@ float fup_from_filters(const ParameterSet& p) {
     return fup_fmax < fup_kappa ? fup_fmax : fup_kappa;
 }
 
-void get_params(ParameterSet& p, const std::string& f_params, int32_t tdflag) {
+void get_params(ParameterSet& p, const std::string& f_params, int32_t tdflag,
+                std::ostream& console) {
     set_pi(p);
     const std::string name = without_trailing_blanks(f_params);
     std::error_code ec;
     if (std::filesystem::is_directory(name, ec))
         throw textio::Fatal(name + ": is a directory, not a parameter file");
     textio::FreeReader nu(name);
-    std::ostream& con = std::cout;
+    std::ostream& con = console;
 
     p.title.title = nu.read_line_padded(70);
     textio::write(con, "A", p.title.title);

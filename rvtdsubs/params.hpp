@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <ostream>
 #include <string>
 
@@ -16,14 +17,15 @@
 namespace korva {
 
 // Reads the parameter file `f_params` (trailing blanks of the name are ignored) into p,
-// writing the title and two lines of values to the console as it goes. With tdflag = 0
+// writing the title and two lines of values to `console` as it goes. With tdflag = 0
 // it also derives fup = min(fm / amp_cutoff^0.25, -ln(amp_cutoff) / (pi akappa)), the
 // frequency where the fmax filter or the kappa filter has fallen to about amp_cutoff
 // (the fmax limit alone when akappa = 0).
 // Throws textio::Fatal when the file cannot be opened, a value cannot be read, the file
 // ends early, or nsegs, nknots or namps exceed the kListCapacity entries of their lists
 // (refused before any entry is read).
-void get_params(ParameterSet& p, const std::string& f_params, int32_t tdflag);
+void get_params(ParameterSet& p, const std::string& f_params, int32_t tdflag,
+                std::ostream& console = std::cout);
 
 // Writes the echo of the parameters to the summary file `nout`: each group's label line
 // and its values in fixed columns; the rv settings and fup (tdflag = 0) or the window and

@@ -3,10 +3,8 @@
 
 #include <cmath>
 #include <complex>
-#include <iostream>
 #include <memory>
 #include <sstream>
-#include <streambuf>
 
 #include "acc_ts/acc_ts.hpp"
 #include "fs_td/fourier_sums.hpp"
@@ -27,31 +25,10 @@ namespace korva::engine {
 
 namespace {
 
-// A stream buffer that drops everything: get_params writes its trace to std::cout.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-// std::cout sent to a NullBuffer for the life of the object. The bindings hold the GIL
-// while a parameter file is read, so no two of these overlap.
-class QuietCout {
-public:
-    QuietCout() : saved_(std::cout.rdbuf(&null_)) {}
-    ~QuietCout() { std::cout.rdbuf(saved_); }
-    QuietCout(const QuietCout&) = delete;
-    QuietCout& operator=(const QuietCout&) = delete;
-
-private:
-    NullBuffer null_;
-    std::streambuf* saved_;
-};
-
 std::string read_family(ParameterSet& p, const std::string& path, int32_t tdflag) {
     try {
-        QuietCout quiet;
-        get_params(p, path, tdflag);
+        std::ostringstream trace;  // the reader's console lines, not shown
+        get_params(p, path, tdflag, trace);
         return {};
     } catch (const textio::Fatal& e) {
         return e.diagnostic().empty() ? std::string(path + ": not a parameter file")

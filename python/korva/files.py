@@ -24,7 +24,7 @@ from dataclasses import dataclass, field
 import numpy as np
 
 from . import records as _records
-from .records import Record, _RecordMethods
+from .records import Record, _RecordFields, _RecordMethods
 
 __all__ = [
     "Record",
@@ -448,7 +448,7 @@ class CsvTable:
 
 
 @dataclass
-class CsvRecord(CsvTable, _RecordMethods):
+class CsvRecord(CsvTable, _RecordFields):
     """The CSV time series of a record (accwrite's --csv and --format csv, wavesynt's time
     series): a CsvTable whose `acc`, `dt` and `units` ("cm/s2", or "g" for acc_g) are those
     of every record; `station`, `component` and `start_time` are empty."""
@@ -456,17 +456,6 @@ class CsvRecord(CsvTable, _RecordMethods):
     dt: float = 0.0
     units: str = "cm/s2"
     format: str = "csv"
-    station: str = ""
-    component: str = ""
-    network: str = ""
-    location: str = ""
-    start_time: str = ""
-    header: list = field(default_factory=list)
-    encoding: str = ""
-
-    @property
-    def time(self):
-        return np.arange(len(self.acc)) * self.dt
 
 
 _CSV_UNITS = [("_cm_s2", "cm/s2"), ("_cm_s", "cm/s"), ("_cm", "cm"), ("_g", "g"),

@@ -76,15 +76,9 @@ class _RecordMethods:
         return _frame({"time_s": self.time, "acc": self.acc})
 
 
-@dataclass
-class Record(_RecordMethods):
-    """One record of an AT2, miniSEED or CSV file (SMC files give files.SmcRecord, which has
-    the same attributes and the SMC headers besides)."""
-    path: str
-    format: str
-    acc: np.ndarray
-    dt: float
-    units: str
+@dataclass(kw_only=True)
+class _RecordFields(_RecordMethods):
+    """The attributes that a record file may leave empty (given by keyword)."""
     station: str = ""
     component: str = ""
     network: str = ""
@@ -92,6 +86,17 @@ class Record(_RecordMethods):
     start_time: str = ""
     header: list = field(default_factory=list)
     encoding: str = ""
+
+
+@dataclass
+class Record(_RecordFields):
+    """One record of an AT2, miniSEED or CSV file (SMC files give files.SmcRecord, which has
+    the same attributes and the SMC headers besides)."""
+    path: str
+    format: str
+    acc: np.ndarray
+    dt: float
+    units: str
     kind: str = "record"
 
     @property

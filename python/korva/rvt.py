@@ -11,9 +11,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _engine
-
-PEAK_CALCULATORS = ("clh56", "d64", "v75", "dk85", "tm87")
-OSC_CORRECTIONS = ("none", "bj84", "lp99")
+from .engine import OSC_CORRECTIONS, PEAK_CALCULATORS, _threads
 
 
 @dataclass
@@ -71,14 +69,6 @@ def _array(name, values):
     if a.ndim != 1:
         raise ValueError(f"{name} refused: a one-dimensional array is needed")
     return np.ascontiguousarray(a)
-
-
-def _threads(threads):
-    if threads is None:
-        return 0
-    if int(threads) != threads or int(threads) < 1:
-        raise ValueError(f"threads = {threads!r} refused: a whole number of at least 1")
-    return int(threads)
 
 
 def _peaks(d):

@@ -37,6 +37,28 @@ std::string refusal(const std::function<void()>& f) {
     return "(not refused)";
 }
 
+// Files that a reader must refuse, each with a part of its reason.
+struct BadFile {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+};
+
+// Each file written as `name` in the scratch folder `folder` and given to `read`, which
+// must refuse it naming the file (its path, then `after_path`) and giving the reason.
+void expect_refusals(const std::string& folder, const std::string& name,
+                     const std::string& after_path, const std::vector<BadFile>& cases,
+                     const std::function<void(const std::string& path, const BadFile&)>& read) {
+    const fs::path f = test_support::scratch_dir(folder) / name;
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(f, c.bytes);
+        const std::string why = refusal([&] { read(f.string(), c); });
+        EXPECT_NE(why.find(f.string() + after_path), std::string::npos) << why;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+}
+
 // ---- PEER AT2 ----------------------------------------------------------------------------
 
 const std::string kAt2Head =
@@ -79,11 +101,7 @@ TEST(At2Reader, FourthLineVariants) {
 }
 
 TEST(At2Reader, Refusals) {
-    struct Case {
-        const char* what;
-        std::string text;
-        const char* reason;
-    } cases[] = {
+    const std::vector<BadFile> cases = {
         {"truncated", kAt2Head + "NPTS=     7, DT=   .0050 SEC\n" + kAt2Samples,
          "gives NPTS = 7, but the file holds 6 samples"},
         {"count too small", kAt2Head + "NPTS=     5, DT=   .0050 SEC\n" + kAt2Samples,
@@ -100,15 +118,9 @@ TEST(At2Reader, Refusals) {
          "line 5: \".12345x7E-03\" is not a sample value"},
         {"header cut short", "PEER\nX\n", "ends after 2 lines"},
     };
-    const fs::path dir = test_support::scratch_dir("at2_refusals");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path f = dir / "bad.at2";
-        put(f, c.text);
-        const std::string why = refusal([&] { records::read_at2(f.string(), c.text); });
-        EXPECT_NE(why.find(f.string() + ": "), std::string::npos) << why;
-        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-    }
+    expect_refusals(
+        "at2_refusals", "bad.at2", ": ", cases,
+        [](const std::string& path, const BadFile& c) { records::read_at2(path, c.bytes); });
 }
 
 // The writer's lines, laid out from the layout: four header lines, then 5(1P,E16.8E2).
@@ -271,11 +283,7 @@ TEST(MseedReader, Refusals) {
     std::vector<uint32_t> damaged = kSteim1;
     damaged[2] = 7;  // Xn no longer the last sample
     const std::string good = seed_record("HNZ", 10, 6, words(kSteim1));
-    struct Case {
-        const char* what;
-        std::string bytes;
-        const char* reason;
-    } cases[] = {
+    const std::vector<BadFile> cases = {
         {"unknown encoding", seed_record("HNZ", 99, 6, words(kSteim1)), "has encoding 99"},
         {"truncated", good.substr(0, 300), "cut short: 300 bytes"},
         {"truncated after a record", good + good.substr(0, 100), "cut short: 100 bytes"},
@@ -287,15 +295,8 @@ TEST(MseedReader, Refusals) {
         {"another rate", good + seed_record("HNZ", 10, 6, words(kSteim1), 100, 300, 2),
          "changes its sample rate from 200"},
     };
-    const fs::path dir = test_support::scratch_dir("mseed_refusals");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path f = dir / "bad.mseed";
-        put(f, c.bytes);
-        const std::string why = refusal([&] { records::read_records(f.string()); });
-        EXPECT_NE(why.find(f.string() + ": "), std::string::npos) << why;
-        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-    }
+    expect_refusals("mseed_refusals", "bad.mseed", ": ", cases,
+                    [](const std::string& path, const BadFile&) { records::read_records(path); });
 }
 
 // ---- SMC ------------------------------------------------------------------------------------
@@ -338,11 +339,7 @@ TEST(SmcReader, AnAgencysFile) {
 }
 
 TEST(SmcReader, Refusals) {
-    struct Case {
-        const char* what;
-        std::string text;
-        const char* reason;
-    } cases[] = {
+    const std::vector<BadFile> cases = {
         {"undefined rate", smc_file("  0.1000000E+31", 3, " 1.2345E+0-6.7890E-1 0.0000E+0\n"),
          "rheader(2) is undefined"},
         {"no rate", smc_file("  0.0000000E+00", 3, " 1.2345E+0-6.7890E-1 0.0000E+0\n"),
@@ -356,15 +353,9 @@ TEST(SmcReader, Refusals) {
          smc_file("  0.1000000E+03", 3, " 1.2345E+0-6.7890E-1 0.0000E+0\n 1.0000E+0\n"),
          "line 30 holds samples beyond the 3"},
     };
-    const fs::path dir = test_support::scratch_dir("smc_refusals");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path f = dir / "bad.smc";
-        put(f, c.text);
-        const std::string why = refusal([&] { records::read_record(f.string()); });
-        EXPECT_NE(why.find("bad.smc"), std::string::npos) << why;
-        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-    }
+    // the path alone: a file cut short is named as "SMC file 'PATH'" (td_subs/smc.hpp)
+    expect_refusals("smc_refusals", "bad.smc", "", cases,
+                    [](const std::string& path, const BadFile&) { records::read_record(path); });
 }
 
 // ---- CSV time series --------------------------------------------------------------------

@@ -67,7 +67,9 @@ void expect_round_trip(const std::vector<double>& periods, const std::vector<dou
     // amplitudes positive and finite, frequencies increasing
     for (std::size_t i = 0; i < c.fas.size(); ++i) {
         EXPECT_TRUE(c.fas[i] > 0.0 && std::isfinite(c.fas[i])) << where;
-        if (i > 0) EXPECT_GT(c.freq_hz[i], c.freq_hz[i - 1]) << where;
+        if (i > 0) {
+            EXPECT_GT(c.freq_hz[i], c.freq_hz[i - 1]) << where;
+        }
     }
 }
 
