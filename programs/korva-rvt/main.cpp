@@ -21,6 +21,7 @@
 #include "textio/command_line.hpp"
 #include "textio/csv.hpp"
 #include "textio/fatal.hpp"
+#include "textio/files.hpp"
 #include "textio/stop.hpp"
 
 namespace {
@@ -187,18 +188,10 @@ Run settings_of(const Args& a) {
 // output.
 class Output {
 public:
+    // A named file is written under its unfinished name and takes its own at commit(), as
+    // every output of the programs (textio/files.hpp); no name writes to standard output.
     explicit Output(const std::string& name) : name_(name) {
-        if (!name_.empty()) {
-            tmp_ = name_ + ".partial";
-            file_.open(tmp_);
-            if (!file_) throw textio::Fatal(tmp_ + ": cannot open the output file");
-        }
-    }
-    ~Output() {
-        if (!done_ && !tmp_.empty()) {
-            file_.close();
-            std::remove(tmp_.c_str());
-        }
+        if (!name_.empty()) file_ = textio::open_output_file(name_, "output file");
     }
     template <typename... F>
     void row(const F&... fields) {
@@ -213,18 +206,12 @@ public:
             if (!std::cout) throw textio::Fatal("standard output cannot be written");
             return;
         }
-        file_.close();
-        if (!file_) throw textio::Fatal(tmp_ + ": the output file cannot be written");
-        std::error_code ec;
-        std::filesystem::rename(tmp_, name_, ec);
-        if (ec) throw textio::Fatal(name_ + ": cannot be written (" + ec.message() + ")");
-        done_ = true;
+        textio::close_output_file(file_, "output file");
     }
 
 private:
-    std::string name_, tmp_;
+    std::string name_;
     std::ofstream file_;
-    bool done_ = false;
 };
 
 std::ostream& messages(const Run& r) { return r.out.empty() ? std::cerr : std::cout; }
