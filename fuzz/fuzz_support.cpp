@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -16,7 +17,8 @@ std::string make_scratch_dir() {
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korva-fuzz-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr)
         throw std::runtime_error("cannot make a scratch directory");
-    return tmpl;
+    // absolute, so that it is found again after a target has made it the working directory
+    return std::filesystem::absolute(tmpl).string();
 }
 
 }  // namespace
